@@ -1,0 +1,165 @@
+#include "engine/Engine.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/Console.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Routine.h"
+#include "engine/Scene.h"
+#include "engine/Template.h"
+#include "engine/Time.h"
+
+namespace engine {
+namespace {
+struct System {
+  int id;
+  Engine::Phase phase;
+  int order;
+  std::function<void()> fn;
+};
+struct EngineState {
+  std::vector<System> systems;
+  int nextId = 1;
+  double accumulator = 0;
+};
+EngineState& S() {
+  static EngineState s;
+  return s;
+}
+
+void RunPhase(Engine::Phase phase) {
+  // Copy: a system may add or remove systems.
+  std::vector<std::function<void()>> fns;
+  for (auto& s : S().systems)
+    if (s.phase == phase) fns.push_back(s.fn);
+  for (auto& f : fns) f();
+}
+}  // namespace
+
+int Engine::AddSystem(Phase phase, std::function<void()> fn, int order) {
+  auto& s = S();
+  const int id = s.nextId++;
+  System sys{id, phase, order, std::move(fn)};
+  auto pos = std::upper_bound(s.systems.begin(), s.systems.end(), sys, [](const System& a, const System& b) {
+    return a.phase == b.phase ? a.order < b.order : a.phase < b.phase;
+  });
+  s.systems.insert(pos, std::move(sys));
+  return id;
+}
+
+void Engine::RemoveSystem(int id) {
+  auto& v = S().systems;
+  v.erase(std::remove_if(v.begin(), v.end(), [id](const System& s) { return s.id == id; }), v.end());
+}
+
+void Engine::Frame(float realDelta) {
+  const float unscaled = std::clamp(realDelta, 0.0f, Time::maximumDeltaTime);
+  const float scale = std::max(0.0f, Time::timeScale);
+  Time::frameCount += 1;
+  Time::unscaledDeltaTime = unscaled;
+  Time::deltaTime = unscaled * scale;
+  Time::time += Time::deltaTime;
+  Time::unscaledTime += unscaled;
+
+  RunPhase(Phase::BeforeFrame);
+  Scene::RunStarts();
+
+  auto& s = S();
+  s.accumulator += Time::deltaTime;
+  const double step = Time::fixedDeltaTime;
+  const float frameDelta = Time::deltaTime;
+  while (s.accumulator >= step - 1e-9) {
+    s.accumulator -= step;
+    Time::inFixedStep = true;
+    Time::deltaTime = Time::fixedDeltaTime;
+    Scene::RunFixedUpdate();
+    RunPhase(Phase::FixedStep);
+    Time::fixedTime += step;
+    Time::inFixedStep = false;
+    Time::deltaTime = frameDelta;
+  }
+
+  Scene::RunUpdate();
+  Routines::ResumeFrameWaits();
+  RunPhase(Phase::AfterUpdate);
+  Scene::RunLateUpdate();
+  RunPhase(Phase::Render);
+  Routines::ResumeEndOfFrame();
+  Scene::FlushDestroyQueue();
+  RunPhase(Phase::EndOfFrame);
+  Input::EndFrame();
+}
+
+void Engine::RunFrames(int count, float realDelta) {
+  for (int i = 0; i < count; ++i) Frame(realDelta);
+}
+
+void Engine::ResetForTests() {
+  Routines::Clear();
+  auto roots = Scene::Roots();
+  for (auto& r : roots) Node::DestroyImmediate(r.get());
+  Scene::FlushDestroyQueue();
+  Time::timeScale = 1;
+  Time::time = Time::unscaledTime = Time::fixedTime = 0;
+  Time::deltaTime = Time::unscaledDeltaTime = 0;
+  Time::frameCount = 0;
+  S().accumulator = 0;
+  Input::Reset();
+}
+
+namespace {
+Node* ResolveDumpPath(const std::string& path) {
+  const size_t slash = path.find('/');
+  const std::string first = path.substr(0, slash);
+  for (auto& r : Scene::Roots()) {
+    if (r->name() != first) continue;
+    if (slash == std::string::npos) return r.get();
+    if (Node* n = r->Find(path.substr(slash + 1))) return n;
+  }
+  if (slash == std::string::npos) return Scene::FindIncludingInactive(path);
+  return nullptr;
+}
+}  // namespace
+
+void RegisterEngineCommands() {
+  Console::Register("help", "help", [](const Console::Args&) {
+    for (auto& u : Console::Names()) Console::Print(u);
+  });
+  Console::Register("frames", "frames <n>", [](const Console::Args& a) {
+    int n = 0;
+    if (a.size() != 1 || !Console::ParseInt(a[0], n) || n < 0) return Console::PrintUsage("frames");
+    Engine::RunFrames(n);
+    Console::Print("ok frame " + std::to_string(Time::frameCount));
+  });
+  Console::Register("dump", "dump [path]", [](const Console::Args& a) {
+    if (a.size() > 1) return Console::PrintUsage("dump");
+    if (a.empty()) {
+      Json all = Json::array();
+      for (auto& r : Scene::Roots()) all.push_back(NodeToJson(*r, true));
+      return Console::Print(DumpJson(all));
+    }
+    Node* n = ResolveDumpPath(a[0]);
+    if (!n) return Console::Print("no node at path: " + a[0]);
+    Console::Print(DumpJson(NodeToJson(*n, true)));
+  });
+  Console::Register("log", "log", [](const Console::Args& a) {
+    if (!a.empty()) return Console::PrintUsage("log");
+    for (auto& line : Log::Drain()) Console::Print(line);
+  });
+  Console::Register("reads", "reads", [](const Console::Args& a) {
+    if (!a.empty()) return Console::PrintUsage("reads");
+    for (auto& p : Resources::TakeReadPaths()) Console::Print(p);
+  });
+  Console::Register("timescale", "timescale [value]", [](const Console::Args& a) {
+    float v = 0;
+    if (a.size() == 1 && Console::ParseFloat(a[0], v) && v >= 0) Time::timeScale = v;
+    else if (!a.empty()) return Console::PrintUsage("timescale");
+    Console::Print(DumpJson(Json(Time::timeScale)));
+  });
+  Console::Register("quit", "quit", [](const Console::Args&) { Console::RequestQuit(); });
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#include "engine/Fields.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+Json ToJsonValue(const Vec2& v) { return Json::array({v.x, v.y}); }
+Json ToJsonValue(const Vec3& v) { return Json::array({v.x, v.y, v.z}); }
+Json ToJsonValue(const Vec4& v) { return Json::array({v.x, v.y, v.z, v.w}); }
+
+bool FromJsonValue(const Json& j, bool& out) {
+  if (!j.is_boolean()) return false;
+  out = j.get<bool>();
+  return true;
+}
+
+bool FromJsonValue(const Json& j, std::int64_t& out) {
+  if (j.is_number_integer()) {
+    out = j.is_number_unsigned() ? static_cast<std::int64_t>(std::min<std::uint64_t>(
+                                       j.get<std::uint64_t>(), std::numeric_limits<std::int64_t>::max()))
+                                 : j.get<std::int64_t>();
+    return true;
+  }
+  return false;
+}
+
+bool FromJsonValue(const Json& j, std::int32_t& out) {
+  std::int64_t v = 0;
+  if (!FromJsonValue(j, v)) return false;
+  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
+  out = static_cast<std::int32_t>(v);
+  return true;
+}
+
+bool FromJsonValue(const Json& j, float& out) {
+  if (!j.is_number()) return false;
+  const float v = j.get<float>();
+  if (!std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+bool FromJsonValue(const Json& j, std::string& out) {
+  if (!j.is_string()) return false;
+  out = j.get<std::string>();
+  return true;
+}
+
+namespace {
+template <int N, class V>
+bool FromArray(const Json& j, V& out) {
+  if (!j.is_array() || j.size() != N) return false;
+  V tmp;
+  for (int i = 0; i < N; ++i)
+    if (!FromJsonValue(j[static_cast<size_t>(i)], tmp[i])) return false;
+  out = tmp;
+  return true;
+}
+}  // namespace
+
+bool FromJsonValue(const Json& j, Vec2& out) { return FromArray<2>(j, out); }
+bool FromJsonValue(const Json& j, Vec3& out) { return FromArray<3>(j, out); }
+bool FromJsonValue(const Json& j, Vec4& out) { return FromArray<4>(j, out); }
+
+std::vector<std::string> FieldIO::UnknownKeys() const {
+  std::vector<std::string> out;
+  if (!src_ || !src_->is_object()) return out;
+  for (auto it = src_->begin(); it != src_->end(); ++it)
+    if (std::find(visited_.begin(), visited_.end(), it.key()) == visited_.end()) out.push_back(it.key());
+  return out;
+}
+
+}  // namespace engine

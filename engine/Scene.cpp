@@ -1,0 +1,210 @@
+#include "engine/Scene.h"
+
+#include <algorithm>
+#include <map>
+
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Template.h"
+
+namespace engine {
+namespace {
+struct SceneState {
+  std::vector<NodePtr> roots;
+  std::vector<Component*> slots;
+  size_t holes = 0;
+  int passes = 0;
+  std::vector<std::weak_ptr<Node>> destroyQueue;
+  std::string currentPath;
+};
+SceneState& State() {
+  static SceneState s;
+  return s;
+}
+
+}  // namespace
+
+void Scene::CompactSlots() {
+  auto& s = State();
+  if (s.passes > 0 || s.holes == 0) return;
+  size_t w = 0;
+  for (size_t r = 0; r < s.slots.size(); ++r) {
+    Component* c = s.slots[r];
+    if (!c) continue;
+    c->sceneSlot_ = static_cast<int>(w);
+    s.slots[w++] = c;
+  }
+  s.slots.resize(w);
+  s.holes = 0;
+}
+
+namespace {
+Node* FindIn(const NodePtr& n, std::string_view name, bool includeInactive) {
+  if (!includeInactive && !n->activeInHierarchy()) return nullptr;
+  if (n->name() == name) return n.get();
+  for (auto& c : n->children())
+    if (Node* f = FindIn(c, name, includeInactive)) return f;
+  return nullptr;
+}
+
+}  // namespace
+
+template <class Fn>
+void Scene::Pass(Fn&& fn) {
+  auto& s = State();
+  ++s.passes;
+  const size_t n = s.slots.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = s.slots[i];
+    if (c && !c->destroyed() && c->isActiveAndEnabled()) fn(c);
+  }
+  --s.passes;
+  CompactSlots();
+}
+
+const std::vector<NodePtr>& Scene::Roots() { return State().roots; }
+
+Node* Scene::Find(std::string_view nameOrPath) {
+  const size_t slash = nameOrPath.find('/');
+  const std::string_view first = nameOrPath.substr(0, slash);
+  for (auto& r : State().roots) {
+    Node* n = FindIn(r, first, false);
+    if (!n) continue;
+    if (slash == std::string_view::npos) return n;
+    Node* rest = n->Find(nameOrPath.substr(slash + 1));
+    if (rest && rest->activeInHierarchy()) return rest;
+  }
+  return nullptr;
+}
+
+Node* Scene::FindIncludingInactive(std::string_view name) {
+  for (auto& r : State().roots)
+    if (Node* n = FindIn(r, name, true)) return n;
+  return nullptr;
+}
+
+void Scene::AddRoot(NodePtr n) { State().roots.push_back(std::move(n)); }
+
+NodePtr Scene::RemoveRoot(Node* n) {
+  auto& roots = State().roots;
+  for (auto it = roots.begin(); it != roots.end(); ++it)
+    if (it->get() == n) {
+      NodePtr keep = *it;
+      roots.erase(it);
+      return keep;
+    }
+  return nullptr;
+}
+
+void Scene::RegisterComponent(Component* c) {
+  auto& s = State();
+  c->sceneSlot_ = static_cast<int>(s.slots.size());
+  s.slots.push_back(c);
+}
+
+void Scene::UnregisterComponent(Component* c) {
+  auto& s = State();
+  if (c->sceneSlot_ >= 0 && static_cast<size_t>(c->sceneSlot_) < s.slots.size() && s.slots[c->sceneSlot_] == c) {
+    s.slots[c->sceneSlot_] = nullptr;
+    ++s.holes;
+  }
+  c->sceneSlot_ = -1;
+}
+
+void Scene::QueueDestroy(Node* n) { State().destroyQueue.push_back(n->weak()); }
+
+void Scene::FlushDestroyQueue() {
+  auto& s = State();
+  while (!s.destroyQueue.empty()) {
+    auto queue = std::move(s.destroyQueue);
+    s.destroyQueue.clear();
+    for (auto& w : queue)
+      if (auto n = w.lock()) Node::DestroyImmediate(n.get());
+  }
+  CompactSlots();
+}
+
+void Scene::ForEachComponent(const std::function<void(Component*)>& fn) { Pass(fn); }
+
+void Scene::RunStarts() {
+  Pass([](Component* c) {
+    if (!c->started_) {
+      c->started_ = true;
+      c->Start();
+    }
+  });
+}
+void Scene::RunFixedUpdate() {
+  Pass([](Component* c) {
+    if (c->started_) c->FixedUpdate();
+  });
+}
+void Scene::RunUpdate() {
+  Pass([](Component* c) {
+    if (c->started_) c->Update();
+  });
+}
+void Scene::RunLateUpdate() {
+  Pass([](Component* c) {
+    if (c->started_) c->LateUpdate();
+  });
+}
+
+size_t Scene::nodeCount() {
+  size_t n = 0;
+  std::function<void(const NodePtr&)> count = [&](const NodePtr& p) {
+    ++n;
+    for (auto& c : p->children()) count(c);
+  };
+  for (auto& r : State().roots) count(r);
+  return n;
+}
+
+void Scene::Unload() {
+  auto roots = State().roots;
+  for (auto& r : roots)
+    if (!r->dontDestroyOnLoad()) Node::DestroyImmediate(r.get());
+  FlushDestroyQueue();
+}
+
+bool Scene::Load(const std::string& path) {
+  auto tpl = Resources::LoadTemplate(path);
+  if (!tpl) {
+    Log::Write("Scene cannot be found: " + path);
+    return false;
+  }
+  Unload();
+  State().currentPath = path;
+  const Json* kids = tpl->root.contains("children") ? &tpl->root["children"] : nullptr;
+  if (kids && kids->is_array())
+    for (const auto& child : *kids) InstantiateJson(child, nullptr, path);
+  return true;
+}
+
+const std::string& Scene::currentPath() { return State().currentPath; }
+
+// ---- registry
+
+namespace {
+std::map<std::string, ComponentRegistry::Factory>& Factories() {
+  static std::map<std::string, ComponentRegistry::Factory> f;
+  return f;
+}
+}  // namespace
+
+void ComponentRegistry::Register(const char* className, Factory factory) { Factories()[className] = std::move(factory); }
+
+std::unique_ptr<Component> ComponentRegistry::Create(const std::string& className) {
+  auto it = Factories().find(className);
+  return it == Factories().end() ? nullptr : it->second();
+}
+
+bool ComponentRegistry::Has(const std::string& className) { return Factories().count(className) > 0; }
+
+std::vector<std::string> ComponentRegistry::Names() {
+  std::vector<std::string> out;
+  for (auto& [k, v] : Factories()) out.push_back(k);
+  return out;
+}
+
+}  // namespace engine

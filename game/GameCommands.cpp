@@ -1,0 +1,5 @@
+#include "game/GameCommands.h"
+
+namespace game {
+void RegisterGameCommands() {}
+}  // namespace game

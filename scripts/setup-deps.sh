@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs the Debian packages the build needs, only those missing.
+set -eu
+
+PACKAGES="cmake ninja-build g++ clang pkg-config python3 \
+  libgtest-dev libgmock-dev libbenchmark-dev \
+  nlohmann-json3-dev libglm-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev \
+  libbullet-dev libepoxy-dev libwebp-dev libstb-dev libharfbuzz-dev libfontconfig-dev \
+  libcurl4-openssl-dev libclang-rt-14-dev \
+  fonts-noto-core fonts-noto-cjk fonts-dejavu-core xvfb xauth"
+
+missing=""
+for p in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $p"
+  fi
+done
+
+if [ -z "$missing" ]; then
+  exit 0
+fi
+
+echo "installing:$missing"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y -qq --no-install-recommends $missing

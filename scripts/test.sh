@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs what is missing, builds from scratch and runs every test: the release build, then the
+# address + undefined-behaviour sanitizer build (skip it with --no-sanitize).
+set -eu
+cd "$(dirname "$0")/.."
+sanitize=1
+for a in "$@"; do
+  case "$a" in
+    --no-sanitize) sanitize=0 ;;
+    *) echo "usage: scripts/test.sh [--no-sanitize]"; exit 2 ;;
+  esac
+done
+
+scripts/setup-deps.sh
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+
+rm -rf build-test
+scripts/build.sh build-test
+(cd build-test && ctest --output-on-failure -j "$(nproc)")
+
+if [ "$sanitize" = 1 ]; then
+  rm -rf build-asan
+  scripts/build.sh build-asan -DCURBSIDE_SANITIZE=ON -DCURBSIDE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$(nproc)")
+fi
+echo "all tests passed"
