@@ -8,9 +8,7 @@
 
 namespace {
 
-bool IsAsciiLetterOrDigit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 bool IsValidLabel(std::string_view label) {
   if (label.empty() || label.size() > 63) return false;
@@ -75,9 +73,7 @@ std::string Const::ResolveSwitchHost(const char* overrideHost) {
   return std::string(Settings::DefaultSwitchHost);
 }
 
-std::string Const::SwitchHostFromEnvironment() {
-  return ResolveSwitchHost(std::getenv(Settings::SwitchHostVariable));
-}
+std::string Const::SwitchHostFromEnvironment() { return ResolveSwitchHost(std::getenv(Settings::SwitchHostVariable)); }
 
 std::string Const::BuildServerUrl(std::string_view host) {
   return "https://" + std::string(host) + std::string(SERVER_PATH);

@@ -77,10 +77,10 @@ struct EnumNames<Consts::LEADERBOARD> {
 
 template <>
 struct EnumNames<Consts::ACHIEVEMENT> {
-  static constexpr std::array<const char*, 20> names{
-      "STAGE1",   "STAGE10", "STAGE50", "STAGE100", "STAGE200", "STAGE300", "STAGE400",
-      "STAGE500", "STAGE600", "MULTI1", "MULTI5",   "MULTI10",  "MULTI50",  "MULTI100",
-      "CHAL1",    "CHAL25",  "CHAL50",  "CHAL500",  "CHAL1000", "CHAL5000"};
+  static constexpr std::array<const char*, 20> names{"STAGE1",   "STAGE10",  "STAGE50",  "STAGE100", "STAGE200",
+                                                     "STAGE300", "STAGE400", "STAGE500", "STAGE600", "MULTI1",
+                                                     "MULTI5",   "MULTI10",  "MULTI50",  "MULTI100", "CHAL1",
+                                                     "CHAL25",   "CHAL50",   "CHAL500",  "CHAL1000", "CHAL5000"};
 };
 
 namespace Consts {

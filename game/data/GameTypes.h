@@ -13,7 +13,9 @@ template <class E>
 struct EnumNames;
 
 template <class E>
-concept NamedEnum = requires { EnumNames<E>::names.size(); };
+concept NamedEnum = requires {
+  EnumNames<E>::names.size();
+};
 
 template <NamedEnum E>
 constexpr std::size_t EnumCount() {
@@ -81,9 +83,8 @@ struct EnumNames<GameMode> {
 template <>
 struct EnumNames<GameAction> {
   static constexpr std::array<const char*, 10> names{
-      "GA_PAUSE",       "GA_ITEMUSE",        "GA_GAMECLEAR",      "GA_RETRY",
-      "GA_NEXT",        "GA_CONTINUE",       "GA_EXIT",           "GA_SCENECHANGE",
-      "GA_SELFDISCONNECT", "GA_ENEMYDISCONNECT"};
+      "GA_PAUSE",    "GA_ITEMUSE", "GA_GAMECLEAR",   "GA_RETRY",          "GA_NEXT",
+      "GA_CONTINUE", "GA_EXIT",    "GA_SCENECHANGE", "GA_SELFDISCONNECT", "GA_ENEMYDISCONNECT"};
 };
 
 template <>

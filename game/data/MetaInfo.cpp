@@ -104,60 +104,55 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 const std::vector<std::int32_t> MetaInfo::adsFullAddPointList{180, 360, 360};
 const std::vector<std::int32_t> MetaInfo::InAppGoldList{300, 500, 1100, 3600, 6500, 15000};
 const std::vector<std::int32_t> MetaInfo::ItemPriceList{200};
-const std::vector<std::int32_t> MetaInfo::ContinueGoldList{200, 300, 400, 500, 600,
-                                                           700, 800, 900, 1000, 1100};
+const std::vector<std::int32_t> MetaInfo::ContinueGoldList{200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100};
 const std::vector<std::int32_t> MetaInfo::ReviewStageList{4, 9};
 const std::vector<std::int32_t> MetaInfo::StageRewardPointList{8, 16, 24, 4};
-const std::vector<std::int32_t> MetaInfo::playerCarPriceList{
-    0, 1000, 1000, 1000, 1000, 1500, 1500, 1500, 1500, 1500, 2000, 2000, 3500, 3500, 3500, 3500};
+const std::vector<std::int32_t> MetaInfo::playerCarPriceList{0,    1000, 1000, 1000, 1000, 1500, 1500, 1500,
+                                                             1500, 1500, 2000, 2000, 3500, 3500, 3500, 3500};
 
 // One cycle is 680 points.
-const std::vector<engine::Vec2> MetaInfo::RewardItemList{
-    {10.0f, 60.0f}, {10.0f, 60.0f}, {15.0f, 80.0f}, {20.0f, 100.0f}, {1.0f, 60.0f},
-    {10.0f, 60.0f}, {15.0f, 80.0f}, {20.0f, 100.0f}, {2.0f, 80.0f}};
+const std::vector<engine::Vec2> MetaInfo::RewardItemList{{10.0f, 60.0f},  {10.0f, 60.0f},  {15.0f, 80.0f},
+                                                         {20.0f, 100.0f}, {1.0f, 60.0f},   {10.0f, 60.0f},
+                                                         {15.0f, 80.0f},  {20.0f, 100.0f}, {2.0f, 80.0f}};
 
 const std::vector<std::string> MetaInfo::multiFakeName{
-    "Sophia", "Aiden",  "Emma",   "Aiden",  "Olivia", "Liam",   "Ava",    "Lucas",  "Mia",
-    "Noah",   "Zoe",    "Mason",  "Lily",   "Ethan",  "Emily",  "Caden",  "Chloe",  "Caden",
-    "Logan",  "Avery",  "Jack",   "Layla",  "Luke",   "Harper", "James",  "Ella",   "Jayce",
-    "Amelia", "Caleb",  "Riley",  "Aria",   "Carter", "Hailey", "Ryan",   "Hannah", "Oliver",
-    "Evelyn", "Daniel", "Adalyn", "Henry",  "Ellie",  "Owen",   "Nora",   "Dylan",  "Grace",
-    "Isaac",  "Anna",   "Wyatt",  "Sarah",  "Andrew", "Leah",   "Josha",  "Kylie",  "Eli",
-    "Mila",   "Claire", "David",  "Samuel", "Evan",   "Gavin"};
+    "Sophia", "Aiden",  "Emma",   "Aiden",  "Olivia", "Liam",   "Ava",    "Lucas",  "Mia",    "Noah",
+    "Zoe",    "Mason",  "Lily",   "Ethan",  "Emily",  "Caden",  "Chloe",  "Caden",  "Logan",  "Avery",
+    "Jack",   "Layla",  "Luke",   "Harper", "James",  "Ella",   "Jayce",  "Amelia", "Caleb",  "Riley",
+    "Aria",   "Carter", "Hailey", "Ryan",   "Hannah", "Oliver", "Evelyn", "Daniel", "Adalyn", "Henry",
+    "Ellie",  "Owen",   "Nora",   "Dylan",  "Grace",  "Isaac",  "Anna",   "Wyatt",  "Sarah",  "Andrew",
+    "Leah",   "Josha",  "Kylie",  "Eli",    "Mila",   "Claire", "David",  "Samuel", "Evan",   "Gavin"};
 
 const std::vector<std::string> MetaInfo::multiFakeNation{"us", "gb", "cc", "ca"};
 
 const std::vector<std::string> MetaInfo::multiRotateNation{
-    "ad", "ae", "af", "ag", "ai", "al", "am", "ao", "aq", "ar", "as", "at", "au", "aw", "ax", "az",
-    "ba", "bb", "bd", "be", "bf", "bg", "bh", "bi", "bj", "bl", "bm", "bn", "bo", "bq", "br", "bs",
-    "bt", "bv", "bw", "by", "bz", "ca", "cc", "cd", "cf", "cg", "ch", "ci", "ck", "cl", "cm", "cn",
-    "co", "cr", "cu", "cv", "cw", "cx", "cy", "cz", "de", "dj", "dk", "dm", "do", "dz", "ec", "ee",
-    "eg", "eh", "er", "es", "et", "fi", "fj", "fk", "fm", "fo", "fr", "ga", "gb", "gd", "ge", "gf",
-    "gg", "gh", "gi", "gl", "gm", "gn", "gp", "gq", "gr", "gs", "gt", "gu", "gw", "gy", "hk", "hm",
-    "hn", "hr", "ht", "hu", "id", "ie", "il", "im", "in", "io", "iq", "ir", "is", "it", "je", "jm",
-    "jo", "jp", "ke", "kg", "kh", "ki", "km", "kn", "kp", "kr", "kw", "ky", "kz", "la", "lb", "lc",
-    "li", "lk", "lr", "ls", "lt", "lu", "lv", "ly", "ma", "mc", "md", "me", "mf", "mg", "mh", "mk",
-    "ml", "mm", "mn", "mo", "mp", "mq", "mr", "ms", "mt", "mu", "mv", "mw", "mx", "my", "mz", "na",
-    "nc", "ne", "nf", "ng", "ni", "nl", "no", "np", "nr", "nu", "nz", "om", "pa", "pe", "pf", "pg",
-    "ph", "pk", "pl", "pm", "pn", "pr", "ps", "pt", "pw", "py", "qa", "re", "ro", "rs", "ru", "rw",
-    "sa", "sb", "sc", "sd", "se", "sg", "sh", "si", "sj", "sk", "sl", "sm", "sn", "so", "sr", "ss",
-    "st", "sv", "sx", "sy", "sz", "tc", "td", "tf", "tg", "th", "tj", "tk", "tl", "tm", "tn", "to",
-    "tr", "tt", "tv", "tw", "tz", "ua", "ug", "um", "us", "uy", "uz", "va", "vc", "ve", "vg", "vi",
-    "vn", "vu", "wf", "ws", "ye", "yt", "za", "zm", "zw"};
+    "ad", "ae", "af", "ag", "ai", "al", "am", "ao", "aq", "ar", "as", "at", "au", "aw", "ax", "az", "ba", "bb",
+    "bd", "be", "bf", "bg", "bh", "bi", "bj", "bl", "bm", "bn", "bo", "bq", "br", "bs", "bt", "bv", "bw", "by",
+    "bz", "ca", "cc", "cd", "cf", "cg", "ch", "ci", "ck", "cl", "cm", "cn", "co", "cr", "cu", "cv", "cw", "cx",
+    "cy", "cz", "de", "dj", "dk", "dm", "do", "dz", "ec", "ee", "eg", "eh", "er", "es", "et", "fi", "fj", "fk",
+    "fm", "fo", "fr", "ga", "gb", "gd", "ge", "gf", "gg", "gh", "gi", "gl", "gm", "gn", "gp", "gq", "gr", "gs",
+    "gt", "gu", "gw", "gy", "hk", "hm", "hn", "hr", "ht", "hu", "id", "ie", "il", "im", "in", "io", "iq", "ir",
+    "is", "it", "je", "jm", "jo", "jp", "ke", "kg", "kh", "ki", "km", "kn", "kp", "kr", "kw", "ky", "kz", "la",
+    "lb", "lc", "li", "lk", "lr", "ls", "lt", "lu", "lv", "ly", "ma", "mc", "md", "me", "mf", "mg", "mh", "mk",
+    "ml", "mm", "mn", "mo", "mp", "mq", "mr", "ms", "mt", "mu", "mv", "mw", "mx", "my", "mz", "na", "nc", "ne",
+    "nf", "ng", "ni", "nl", "no", "np", "nr", "nu", "nz", "om", "pa", "pe", "pf", "pg", "ph", "pk", "pl", "pm",
+    "pn", "pr", "ps", "pt", "pw", "py", "qa", "re", "ro", "rs", "ru", "rw", "sa", "sb", "sc", "sd", "se", "sg",
+    "sh", "si", "sj", "sk", "sl", "sm", "sn", "so", "sr", "ss", "st", "sv", "sx", "sy", "sz", "tc", "td", "tf",
+    "tg", "th", "tj", "tk", "tl", "tm", "tn", "to", "tr", "tt", "tv", "tw", "tz", "ua", "ug", "um", "us", "uy",
+    "uz", "va", "vc", "ve", "vg", "vi", "vn", "vu", "wf", "ws", "ye", "yt", "za", "zm", "zw"};
 
-const std::vector<std::string> MetaInfo::languageStrList{
-    "ko", "en", "ja", "zh_hans", "zh_hant", "de", "it", "es",
-    "fr", "id", "pt-br", "vi", "tr", "th", "ru", "hi"};
+const std::vector<std::string> MetaInfo::languageStrList{"ko", "en", "ja",    "zh_hans", "zh_hant", "de", "it", "es",
+                                                         "fr", "id", "pt-br", "vi",      "tr",      "th", "ru", "hi"};
 
 const std::vector<std::string> MetaInfo::objCarList{
     "Car_Compact1", "Car_Compact2", "Car_Compact3", "Car_Compact4", "Car_Compact5", "Car_Compact6",
     "Car_Hybrid1",  "Car_Hybrid2",  "Car_Pickup1",  "Car_Pickup2",  "Car_Pickup3",  "Car_Sedan1",
     "Car_Sedan2",   "Car_Sedan3",   "Car_Sedan4",   "Car_SUV1",     "Car_Taxi1",    "Car_Van1"};
 
-const std::vector<std::string> MetaInfo::playerCarList{
-    "Car_Sedan1",  "Car_Sedan2",  "Car_Sedan3",  "Car_Sedan4",   "Car_SUV1",     "Car_Taxi1",
-    "Car_Van1",    "Car_Pickup1", "Car_Pickup2", "Car_Pickup3",  "Car_Hybrid1",  "Car_Hybrid2",
-    "Car_Compact1", "Car_Compact3", "Car_Compact4", "Car_Compact6"};
+const std::vector<std::string> MetaInfo::playerCarList{"Car_Sedan1",   "Car_Sedan2",   "Car_Sedan3",   "Car_Sedan4",
+                                                       "Car_SUV1",     "Car_Taxi1",    "Car_Van1",     "Car_Pickup1",
+                                                       "Car_Pickup2",  "Car_Pickup3",  "Car_Hybrid1",  "Car_Hybrid2",
+                                                       "Car_Compact1", "Car_Compact3", "Car_Compact4", "Car_Compact6"};
 
 const std::vector<std::array<engine::Vec3, 4>> MetaInfo::playerCarAreaList{
     Area(0.9f, 1.7f, 1.0f, 1.7f),  // 0 Car_Sedan1

@@ -83,12 +83,11 @@ TEST(MetaInfoTables, PlayerCarsPricedAsTheGarageShowsThem) {
     const char* model;
     int price;
   };
-  const Row rows[] = {{0, "Car_Sedan1", 0},     {1, "Car_Sedan2", 1000},   {2, "Car_Sedan3", 1000},
-                      {3, "Car_Sedan4", 1000},  {4, "Car_SUV1", 1000},     {5, "Car_Taxi1", 1500},
-                      {6, "Car_Van1", 1500},    {7, "Car_Pickup1", 1500},  {8, "Car_Pickup2", 1500},
-                      {9, "Car_Pickup3", 1500}, {10, "Car_Hybrid1", 2000}, {11, "Car_Hybrid2", 2000},
-                      {12, "Car_Compact1", 3500}, {13, "Car_Compact3", 3500},
-                      {14, "Car_Compact4", 3500}, {15, "Car_Compact6", 3500}};
+  const Row rows[] = {
+      {0, "Car_Sedan1", 0},       {1, "Car_Sedan2", 1000},    {2, "Car_Sedan3", 1000},    {3, "Car_Sedan4", 1000},
+      {4, "Car_SUV1", 1000},      {5, "Car_Taxi1", 1500},     {6, "Car_Van1", 1500},      {7, "Car_Pickup1", 1500},
+      {8, "Car_Pickup2", 1500},   {9, "Car_Pickup3", 1500},   {10, "Car_Hybrid1", 2000},  {11, "Car_Hybrid2", 2000},
+      {12, "Car_Compact1", 3500}, {13, "Car_Compact3", 3500}, {14, "Car_Compact4", 3500}, {15, "Car_Compact6", 3500}};
   ASSERT_EQ(std::size(rows), MetaInfo::playerCarList.size());
   for (const Row& r : rows) {
     EXPECT_EQ(MetaInfo::playerCarList[r.index], r.model) << r.index;
@@ -118,8 +117,8 @@ TEST(MetaInfoTables, ContinuePriceRisesByHundredsUpToTheCap) {
 
 TEST(MetaInfoTables, RewardBarCycle) {
   const auto& steps = MetaInfo::RewardItemList;
-  const float cycle = std::accumulate(steps.begin(), steps.end(), 0.0f,
-                                      [](float s, const engine::Vec2& v) { return s + v.y; });
+  const float cycle =
+      std::accumulate(steps.begin(), steps.end(), 0.0f, [](float s, const engine::Vec2& v) { return s + v.y; });
   EXPECT_EQ(cycle, 680.0f);
   // Prizes below 10 are shields: exactly step 4 (1 shield) and step 8 (2 shields), so the cycle
   // wraps from a shield step back to gold.
@@ -164,8 +163,7 @@ TEST(MetaInfoTables, RotateNationsAreSortedIsoCodes) {
   for (const char* c : {"ss", "sx", "cw", "bq", "gb", "us"})
     EXPECT_TRUE(std::binary_search(codes.begin(), codes.end(), c)) << c;
   // Withdrawn and user-assigned codes are not in the set.
-  for (const char* c : {"an", "xk", "uk", "yu"})
-    EXPECT_FALSE(std::binary_search(codes.begin(), codes.end(), c)) << c;
+  for (const char* c : {"an", "xk", "uk", "yu"}) EXPECT_FALSE(std::binary_search(codes.begin(), codes.end(), c)) << c;
   // The fake nations can all be shown with a flag of the rotation set.
   for (const std::string& n : MetaInfo::multiFakeNation)
     EXPECT_TRUE(std::binary_search(codes.begin(), codes.end(), n)) << n;
@@ -178,9 +176,8 @@ TEST(MetaInfoCarTables, AreaProbesOutlineEachCar) {
     int car;
     float a, f, b, r;
   };
-  const Row spot[] = {{0, 0.9f, 1.7f, 1.0f, 1.7f},  {3, 0.9f, 1.7f, 1.0f, 1.7f},
-                      {4, 1.0f, 2.3f, 0.9f, 2.5f},  {7, 1.0f, 2.3f, 1.0f, 1.2f},
-                      {9, 0.9f, 2.3f, 0.9f, 2.8f},  {11, 0.9f, 2.3f, 0.9f, 1.9f},
+  const Row spot[] = {{0, 0.9f, 1.7f, 1.0f, 1.7f}, {3, 0.9f, 1.7f, 1.0f, 1.7f}, {4, 1.0f, 2.3f, 0.9f, 2.5f},
+                      {7, 1.0f, 2.3f, 1.0f, 1.2f}, {9, 0.9f, 2.3f, 0.9f, 2.8f}, {11, 0.9f, 2.3f, 0.9f, 1.9f},
                       {15, 0.8f, 2.2f, 0.8f, 1.7f}};
   for (const Row& s : spot) {
     const auto& p = MetaInfo::playerCarAreaList[s.car];
@@ -210,12 +207,10 @@ TEST(MetaInfoCarTables, CameraColumns) {
     int car;
     float d, t, h, z, p;
   };
-  const Row rows[] = {{0, 2.0f, 15, 1.5f, -0.5f, 15},  {4, 3.1f, 20, 2.0f, -0.5f, 15},
-                      {5, 3.2f, 20, 1.5f, -0.5f, 15},  {6, 3.0f, 20, 1.5f, 1.0f, 15},
-                      {7, 3.0f, 25, 1.5f, 1.0f, 15},   {8, 3.0f, 25, 1.7f, 0.0f, 15},
-                      {9, 3.8f, 25, 1.6f, 0.0f, 15},   {10, 2.7f, 25, 1.6f, -0.2f, 22},
-                      {11, 2.7f, 25, 1.6f, -0.2f, 22}, {12, 2.0f, 25, 1.5f, -0.5f, 15},
-                      {13, 2.7f, 20, 1.5f, -0.5f, 15}, {14, 2.0f, 25, 1.5f, -0.5f, 15},
+  const Row rows[] = {{0, 2.0f, 15, 1.5f, -0.5f, 15},  {4, 3.1f, 20, 2.0f, -0.5f, 15},  {5, 3.2f, 20, 1.5f, -0.5f, 15},
+                      {6, 3.0f, 20, 1.5f, 1.0f, 15},   {7, 3.0f, 25, 1.5f, 1.0f, 15},   {8, 3.0f, 25, 1.7f, 0.0f, 15},
+                      {9, 3.8f, 25, 1.6f, 0.0f, 15},   {10, 2.7f, 25, 1.6f, -0.2f, 22}, {11, 2.7f, 25, 1.6f, -0.2f, 22},
+                      {12, 2.0f, 25, 1.5f, -0.5f, 15}, {13, 2.7f, 20, 1.5f, -0.5f, 15}, {14, 2.0f, 25, 1.5f, -0.5f, 15},
                       {15, 2.7f, 20, 1.5f, -0.5f, 15}};
   for (const Row& r : rows) {
     const auto& c = MetaInfo::playerCarCameraList[r.car];
@@ -241,7 +236,7 @@ TEST(MetaInfoCarTables, CameraColumns) {
 TEST(MetaInfoByName, FieldsMatchTheMembers) {
   const engine::Json& all = MetaInfo::Fields();
   ASSERT_TRUE(all.is_object());
-  EXPECT_EQ(all.begin().key(), "debugFrame");           // declaration order
+  EXPECT_EQ(all.begin().key(), "debugFrame");  // declaration order
   EXPECT_EQ((--all.end()).key(), "playerCarCameraList");
   EXPECT_EQ(all.size(), 47u);
 
@@ -330,17 +325,16 @@ TEST(LanguageTags, TagsFollowLanguageOrder) {
     LANGUAGE language;
     const char* tag;
   };
-  const Case cases[] = {{LANGUAGE::KO, "ko"},          {LANGUAGE::ZH_CH, "zh_hans"},
-                        {LANGUAGE::ZH_TW, "zh_hant"}, {LANGUAGE::IN, "id"},
-                        {LANGUAGE::PT, "pt-br"},      {LANGUAGE::HI, "hi"}};
+  const Case cases[] = {
+      {LANGUAGE::KO, "ko"},         {LANGUAGE::EN, "en"}, {LANGUAGE::JA, "ja"},    {LANGUAGE::ZH_CH, "zh_hans"},
+      {LANGUAGE::ZH_TW, "zh_hant"}, {LANGUAGE::DE, "de"}, {LANGUAGE::IT, "it"},    {LANGUAGE::ES, "es"},
+      {LANGUAGE::FR, "fr"},         {LANGUAGE::IN, "id"}, {LANGUAGE::PT, "pt-br"}, {LANGUAGE::VI, "vi"},
+      {LANGUAGE::TR, "tr"},         {LANGUAGE::TH, "th"}, {LANGUAGE::RU, "ru"},    {LANGUAGE::HI, "hi"}};
+  ASSERT_EQ(std::size(cases), EnumCount<LANGUAGE>());
   for (const Case& c : cases) {
     EXPECT_EQ(Consts::LanguageTag(c.language), c.tag);
     EXPECT_EQ(Consts::LanguageFromTag(c.tag), c.language) << c.tag;
   }
-  for (size_t i = 0; i < EnumCount<LANGUAGE>(); ++i)
-    EXPECT_EQ(Consts::LanguageFromTag(Consts::LanguageTag(static_cast<LANGUAGE>(i))),
-              static_cast<LANGUAGE>(i));
-
   EXPECT_EQ(Consts::LanguageFromTag("PT-BR"), LANGUAGE::PT);
   EXPECT_EQ(Consts::LanguageFromTag("Zh_Hant"), LANGUAGE::ZH_TW);
   for (const char* bad : {"", "pt", "in", "zh", "english", "ko "})
