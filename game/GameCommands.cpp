@@ -1,5 +1,22 @@
 #include "game/GameCommands.h"
 
+#include "engine/Console.h"
+#include "game/play/GameScene.h"
+
 namespace game {
-void RegisterGameCommands() {}
+
+void RegisterGameCommands() {
+  engine::Console::Register("stage", "stage <stage|challenge|multi> <number>", [](const engine::Console::Args& a) {
+    int number = 0;
+    GameMode mode = GM_STAGE;
+    if (a.size() != 2 || !engine::Console::ParseInt(a[1], number)) return engine::Console::PrintUsage("stage");
+    if (a[0] == "stage") mode = GM_STAGE;
+    else if (a[0] == "challenge") mode = GM_CHALLENGE;
+    else if (a[0] == "multi") mode = GM_MULTI;
+    else return engine::Console::PrintUsage("stage");
+    if (!StartStage(mode, number)) return engine::Console::Print("stage: the game scene cannot be loaded");
+    engine::Console::Print("ok " + a[0] + " " + std::to_string(number));
+  });
+}
+
 }  // namespace game

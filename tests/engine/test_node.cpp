@@ -1,9 +1,178 @@
+// Scene graph: lifecycle hooks, activation, destruction, lookups and transforms.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
+#include "engine/Time.h"
 
 using namespace engine;
 
-TEST(NodeTest, Placeholder) { EXPECT_TRUE(true); }
+namespace {
+std::vector<std::string> g_events;
+
+class Probe : public Component {
+  CURBSIDE_COMPONENT(Probe)
+ public:
+  std::string tag = "p";
+  void Awake() override { g_events.push_back(tag + ".Awake"); }
+  void OnEnable() override { g_events.push_back(tag + ".OnEnable"); }
+  void OnDisable() override { g_events.push_back(tag + ".OnDisable"); }
+  void Start() override { g_events.push_back(tag + ".Start"); }
+  void Update() override { g_events.push_back(tag + ".Update"); }
+  void FixedUpdate() override { ++fixedSteps; }
+  void OnDestroy() override { g_events.push_back(tag + ".OnDestroy"); }
+  int fixedSteps = 0;
+};
+
+class Killer : public Component {
+  CURBSIDE_COMPONENT(Killer)
+ public:
+  NodeRef victim;
+  void Update() override {
+    if (Node* v = victim.get()) Node::DestroyImmediate(v);
+    Node::Destroy(node());
+  }
+};
+
+class NodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine::ResetForTests();
+    g_events.clear();
+  }
+};
+
+Probe* AddProbe(Node* n, const std::string& tag) {
+  auto* p = n->AddComponent<Probe>();
+  p->tag = tag;
+  // Awake already ran with the default tag; rename the recorded events for readability.
+  for (auto& e : g_events)
+    if (e.rfind("p.", 0) == 0) e = tag + e.substr(1);
+  return p;
+}
+}  // namespace
+
+TEST_F(NodeTest, HooksRunInFrameOrder) {
+  Node* n = Node::Create("a");
+  AddProbe(n, "a");
+  EXPECT_EQ(g_events, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+  g_events.clear();
+  Engine::Frame();
+  Engine::Frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"a.Start", "a.Update", "a.Update"}));
+}
+
+TEST_F(NodeTest, InactiveParentDefersAwakeUntilActivated) {
+  Node* parent = Node::Create("parent");
+  parent->SetActive(false);
+  Node* child = Node::Create("child", parent);
+  child->AddComponent<Probe>();
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_FALSE(child->activeInHierarchy());
+  parent->SetActive(true);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"p.Awake", "p.OnEnable"}));
+  parent->SetActive(false);
+  EXPECT_EQ(g_events.back(), "p.OnDisable");
+  g_events.clear();
+  Engine::Frame();
+  EXPECT_TRUE(g_events.empty()) << "an inactive component neither starts nor updates";
+}
+
+TEST_F(NodeTest, DeferredDestroyWaitsForEndOfFrameImmediateDoesNot) {
+  Node* a = Node::Create("a");
+  a->AddComponent<Probe>();
+  NodeRef ref(a);
+  Node::Destroy(a);
+  EXPECT_TRUE(ref) << "a deferred destruction keeps the node until the end of the frame";
+  Engine::Frame();
+  EXPECT_FALSE(ref);
+  EXPECT_EQ(g_events.back(), "p.OnDestroy");
+
+  Node* b = Node::Create("b");
+  Node* c = Node::Create("c", b);
+  NodeRef refC(c);
+  Node::DestroyImmediate(b);
+  EXPECT_FALSE(refC) << "children go with their parent";
+  EXPECT_EQ(Scene::Roots().size(), 0u);
+}
+
+TEST_F(NodeTest, DestroyInsideUpdateIsSafe) {
+  Node* victim = Node::Create("victim");
+  victim->AddComponent<Probe>();
+  Node* k = Node::Create("killer");
+  k->AddComponent<Killer>()->victim = victim;
+  Engine::Frame();
+  Engine::Frame();
+  EXPECT_EQ(Scene::Roots().size(), 0u);
+}
+
+TEST_F(NodeTest, FindByPathAndSceneWide) {
+  Node* root = Node::Create("UIRoot");
+  Node* popup = Node::Create("imgPopup", root);
+  Node* yes = Node::Create("btnYes", popup);
+  EXPECT_EQ(root->Find("imgPopup/btnYes"), yes);
+  EXPECT_EQ(root->Find("imgPopup/btnNo"), nullptr);
+  EXPECT_EQ(Scene::Find("btnYes"), yes);
+  popup->SetActive(false);
+  EXPECT_EQ(Scene::Find("btnYes"), nullptr) << "scene-wide lookup sees only active nodes";
+  EXPECT_EQ(Scene::FindIncludingInactive("btnYes"), yes);
+  EXPECT_EQ(root->Find("imgPopup/btnYes"), yes) << "a path lookup from a node includes inactive ones";
+}
+
+TEST_F(NodeTest, WorldTransformFollowsParent) {
+  Node* p = Node::Create("p");
+  Node* c = Node::Create("c", p);
+  p->SetLocalPosition(Vec3(10, 0, 0));
+  p->SetLocalEulerAngles(Vec3(0, 90, 0));
+  p->SetLocalScale(Vec3(2));
+  c->SetLocalPosition(Vec3(0, 0, 1));
+  // A positive turn about y takes +z to +x.
+  EXPECT_NEAR(c->position().x, 12, 1e-4);
+  EXPECT_NEAR(c->position().z, 0, 1e-4);
+  c->SetParent(nullptr, true);
+  EXPECT_NEAR(c->position().x, 12, 1e-4);
+  EXPECT_NEAR(c->localScale().x, 2, 1e-5);
+  EXPECT_NEAR(c->eulerAngles().y, 90, 1e-3);
+}
+
+TEST_F(NodeTest, EulerAnglesRoundTripInRange) {
+  const Vec3 cases[] = {{0, -90, 0}, {30, 45, 10}, {350, 200, 5}, {0, 0, 180}};
+  const Vec3 expected[] = {{0, 270, 0}, {30, 45, 10}, {350, 200, 5}, {0, 0, 180}};
+  for (size_t i = 0; i < 4; ++i) {
+    const Vec3 e = QuatToEuler(EulerToQuat(cases[i]));
+    const Quat a = EulerToQuat(e), b = EulerToQuat(expected[i]);
+    EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-5) << i;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_GE(e[k], 0);
+      EXPECT_LT(e[k], 360);
+    }
+  }
+  EXPECT_NEAR(QuatToEuler(EulerToQuat(Vec3(0, -90, 0))).y, 270, 1e-3);
+}
+
+TEST_F(NodeTest, FixedStepRunsFiftyTimesPerSecondAndStopsAtTimeScaleZero) {
+  Node* n = Node::Create("n");
+  auto* p = n->AddComponent<Probe>();
+  Engine::RunFrames(60);
+  EXPECT_EQ(p->fixedSteps, 50);
+  Time::timeScale = 0;
+  Engine::RunFrames(60);
+  EXPECT_EQ(p->fixedSteps, 50);
+}
+
+TEST_F(NodeTest, ReparentingUnderInactiveDisablesAndCyclesAreRefused) {
+  Node* off = Node::Create("off");
+  off->SetActive(false);
+  Node* n = Node::Create("n");
+  n->AddComponent<Probe>();
+  g_events.clear();
+  n->SetParent(off);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"p.OnDisable"}));
+  Node* child = Node::Create("child", n);
+  n->SetParent(child);
+  EXPECT_EQ(n->parent(), off) << "a node cannot become a child of its own descendant";
+}

@@ -1,0 +1,5 @@
+#include "game/ui/LoadingPopup.h"
+
+namespace game {
+CURBSIDE_REGISTER_COMPONENT(LoadingPopup);
+}

@@ -1,0 +1,5 @@
+#include "game/vehicle/CarModelInfo.h"
+
+namespace game {
+CURBSIDE_REGISTER_COMPONENT(CarModelInfo);
+}
