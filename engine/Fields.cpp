@@ -64,6 +64,23 @@ bool FromJsonValue(const Json& j, Vec2& out) { return FromArray<2>(j, out); }
 bool FromJsonValue(const Json& j, Vec3& out) { return FromArray<3>(j, out); }
 bool FromJsonValue(const Json& j, Vec4& out) { return FromArray<4>(j, out); }
 
+Json ToJsonValue(const std::vector<bool>& v) {
+  Json a = Json::array();
+  for (bool e : v) a.push_back(e);
+  return a;
+}
+
+bool FromJsonValue(const Json& j, std::vector<bool>& out) {
+  if (!j.is_array()) return false;
+  std::vector<bool> tmp(j.size());
+  for (size_t i = 0; i < j.size(); ++i) {
+    if (!j[i].is_boolean()) return false;
+    tmp[i] = j[i].get<bool>();
+  }
+  out = std::move(tmp);
+  return true;
+}
+
 std::vector<std::string> FieldIO::UnknownKeys() const {
   std::vector<std::string> out;
   if (!src_ || !src_->is_object()) return out;

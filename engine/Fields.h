@@ -71,6 +71,9 @@ bool FromJsonValue(const Json& j, std::vector<T>& out) {
   out = std::move(tmp);
   return true;
 }
+// std::vector<bool> packs its elements, so the element-wise form above cannot bind to them.
+Json ToJsonValue(const std::vector<bool>& v);
+bool FromJsonValue(const Json& j, std::vector<bool>& out);
 
 class FieldIO {
  public:

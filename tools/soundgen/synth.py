@@ -318,8 +318,9 @@ def svf(x, fc, q=0.7071, mode="lp"):
 
 # ---------------------------------------------------------------- resonators
 
-def modal(partials, n):
-    """Struck object: sum of exponentially decaying sines [(freq, amp, t60 seconds)]."""
+def modal(partials, n, attack=0.0):
+    """Struck object: sum of exponentially decaying sines [(freq, amp, t60 seconds)].
+    A short attack (seconds) softens the strike from a hard click to a tap."""
     out = [0.0] * n
     for f, amp, t60 in partials:
         if f >= 0.48 * SR:
@@ -338,6 +339,9 @@ def modal(partials, n):
             y2, y1 = y1, y
             if -1e-7 < y < 1e-7 and -1e-7 < y2 < 1e-7:
                 break
+    a = min(n, secs(attack))
+    for i in range(a):
+        out[i] *= i / a
     return out
 
 
@@ -496,6 +500,26 @@ def rms(x):
 def normalize(x, target=0.9):
     p = peak(x)
     return scale(x, target / p) if p > 0 else list(x)
+
+
+def loudness(x, window=0.1):
+    """Loudest short-term RMS (in dBFS) over windows of the given length: how loud a short
+    effect is heard, unlike a whole-clip RMS that its silent tail would drag down."""
+    w = max(1, min(len(x), secs(window)))
+    best = 0.0
+    for s in range(0, max(1, len(x) - w + 1), max(1, w // 4)):
+        seg = x[s:s + w]
+        best = max(best, sum(v * v for v in seg) / w)
+    return 10.0 * math.log10(best) if best > 0 else -200.0
+
+
+def normalize_loudness(x, target_db, ceiling=0.95):
+    """Scales to the target short-term loudness, but never past the peak ceiling."""
+    g = 10.0 ** ((target_db - loudness(x)) / 20.0)
+    p = peak(x)
+    if p * g > ceiling:
+        g = ceiling / p
+    return scale(x, g)
 
 
 def remove_dc(x):

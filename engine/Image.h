@@ -1,0 +1,37 @@
+#pragma once
+// Picture decoding (PNG and JPEG through stb_image, WebP through libwebp) into engine::Texture,
+// and PNG encoding for screenshots. The picture kinds are told apart by their first bytes, not by
+// a file name. Pictures larger than kMaxSide on a side are refused: a few bytes of a hostile
+// header must not make us allocate gigabytes.
+//
+// Resource loaders for ".png", ".jpg", ".jpeg" and ".webp" are registered at start-up, so
+// Resources::Load<Texture>("Textures/Cars_Mobile") gives a (cached) texture.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class Image {
+ public:
+  static constexpr int kMaxSide = 8192;
+  enum class Format { Unknown, Png, Jpeg, WebP };
+  static Format Sniff(std::string_view bytes);
+
+  // Null, and one log line naming `name`, when the bytes are not a picture we can read.
+  static std::shared_ptr<Texture> Decode(std::string_view bytes, const std::string& name);
+  // A picture resource by path (".png", ".jpg", ".jpeg", ".webp"), decoded once per file and kept.
+  static std::shared_ptr<Texture> Load(const std::string& path);
+
+  // PNG bytes of `w` x `h` RGBA pixels, rows from the top; empty on bad sizes.
+  static std::string EncodePng(int w, int h, const std::uint8_t* rgba);
+  // Writes the texture's pixels as a PNG file; false (and a log line) on failure.
+  static bool WritePng(const std::string& file, const Texture& texture);
+
+  // Forgets the decoded-file cache (tests that rewrite files).
+  static void ClearCache();
+};
+
+}  // namespace engine

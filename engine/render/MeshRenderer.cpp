@@ -1,0 +1,110 @@
+#include "engine/render/MeshRenderer.h"
+
+#include "engine/Log.h"
+#include "engine/Node.h"
+
+namespace engine {
+
+CURBSIDE_REGISTER_COMPONENT(MeshRenderer);
+
+MeshRenderer::~MeshRenderer() { live_.Remove(this); }
+
+void MeshRenderer::OnEnable() { live_.Add(this); }
+void MeshRenderer::OnDisable() { live_.Remove(this); }
+
+void MeshRenderer::Resolve() {
+  if (!meshResolved_ || meshPath_ != mesh) {
+    meshPath_ = mesh;
+    meshResolved_ = true;
+    mesh_ = mesh.empty() ? nullptr : Mesh::Load(mesh);
+  }
+  if (materialPaths_ != materials) {
+    materialPaths_ = materials;
+    materials_.clear();
+    for (const auto& p : materials) {
+      auto m = p.empty() ? nullptr : Material::Load(p);
+      materials_.push_back(m ? m : Material::Fallback());
+    }
+  }
+}
+
+const std::shared_ptr<Mesh>& MeshRenderer::sharedMesh() {
+  Resolve();
+  return mesh_;
+}
+
+void MeshRenderer::SetMesh(std::shared_ptr<Mesh> m) {
+  mesh_ = std::move(m);
+  mesh = meshPath_ = mesh_ ? mesh_->path : "";
+  meshResolved_ = true;
+}
+
+const std::shared_ptr<Material>& MeshRenderer::GetMaterial(size_t submesh) {
+  Resolve();
+  if (materials_.empty()) {
+    static const std::shared_ptr<Material> fallback = Material::Fallback();
+    return fallback;
+  }
+  return materials_[std::min(submesh, materials_.size() - 1)];
+}
+
+const std::vector<std::shared_ptr<Material>>& MeshRenderer::sharedMaterials() {
+  Resolve();
+  return materials_;
+}
+
+void MeshRenderer::SetMaterial(std::shared_ptr<Material> m, size_t slot) {
+  Resolve();
+  if (!m) m = Material::Fallback();
+  if (materials_.size() <= slot) materials_.resize(slot + 1, Material::Fallback());
+  materials_[slot] = std::move(m);
+  materials.resize(materials_.size());
+  for (size_t i = 0; i < materials_.size(); ++i)
+    if (i == slot || materials[i].empty()) materials[i] = materials_[i]->path;
+  materialPaths_ = materials;
+}
+
+bool MeshRenderer::SetMaterial(const std::string& path, size_t slot) {
+  auto m = Material::Load(path);
+  if (!m) return false;
+  SetMaterial(std::move(m), slot);
+  return true;
+}
+
+void MeshRenderer::SetMaterials(std::vector<std::shared_ptr<Material>> ms) {
+  materials_.clear();
+  materials.clear();
+  for (auto& m : ms) {
+    materials_.push_back(m ? m : Material::Fallback());
+    materials.push_back(materials_.back()->path);
+  }
+  materialPaths_ = materials;
+}
+
+void TransformBounds(const Mat4& m, const Vec3& mn, const Vec3& mx, Vec3& outMin, Vec3& outMax) {
+  // Centre and extents: the extents go through the absolute matrix.
+  const Vec3 c = (mn + mx) * 0.5f, e = (mx - mn) * 0.5f;
+  const Vec3 wc = Vec3(m * Vec4(c, 1));
+  Vec3 we(0);
+  for (int col = 0; col < 3; ++col) we += glm::abs(Vec3(m[col])) * e[col];
+  outMin = wc - we;
+  outMax = wc + we;
+}
+
+bool MeshRenderer::GetWorldBounds(Vec3& mn, Vec3& mx) {
+  const auto& m = sharedMesh();
+  if (!m || !node()) return false;
+  const auto v = node()->transformVersion();
+  if (!boundsValid_ || v != boundsVersion_ || boundsMesh_ != m.get() || boundsMeshVersion_ != m->version) {
+    TransformBounds(node()->localToWorld(), m->boundsMin, m->boundsMax, worldMin_, worldMax_);
+    boundsValid_ = true;
+    boundsVersion_ = v;
+    boundsMesh_ = m.get();
+    boundsMeshVersion_ = m->version;
+  }
+  mn = worldMin_;
+  mx = worldMax_;
+  return true;
+}
+
+}  // namespace engine

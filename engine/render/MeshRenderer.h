@@ -1,0 +1,70 @@
+#pragma once
+// Draws a mesh resource with one material per submesh (the last material repeats when there are
+// fewer). Template fields: "mesh" (resource path), "materials" (list of material paths),
+// "castShadows", "receiveShadows". Paths are resolved on first draw and again when they change;
+// SetMesh/SetMaterial assign loaded resources directly and keep the paths in step.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Registry.h"
+
+namespace engine {
+
+class MeshRenderer : public Component {
+  CURBSIDE_COMPONENT(MeshRenderer)
+ public:
+  ~MeshRenderer() override;
+  std::string mesh;
+  std::vector<std::string> materials;
+  bool castShadows = true;
+  bool receiveShadows = true;
+
+  void Fields(FieldIO& io) override {
+    io("mesh", mesh);
+    io("materials", materials);
+    io("castShadows", castShadows);
+    io("receiveShadows", receiveShadows);
+  }
+  void OnEnable() override;
+  void OnDisable() override;
+
+  // The resolved mesh (null when the path names none).
+  const std::shared_ptr<Mesh>& sharedMesh();
+  void SetMesh(std::shared_ptr<Mesh> m);
+  // The material drawn for `submesh` (the fallback when none resolves).
+  const std::shared_ptr<Material>& GetMaterial(size_t submesh);
+  const std::vector<std::shared_ptr<Material>>& sharedMaterials();
+  // Replaces the material in `slot` (growing the list when needed).
+  void SetMaterial(std::shared_ptr<Material> m, size_t slot = 0);
+  // By resource path; false (and a log line) when the material does not load.
+  bool SetMaterial(const std::string& path, size_t slot = 0);
+  void SetMaterials(std::vector<std::shared_ptr<Material>> ms);
+
+  // World-space box around the mesh; false without a mesh.
+  bool GetWorldBounds(Vec3& mn, Vec3& mx);
+
+  static const std::vector<MeshRenderer*>& All() { return live_.items(); }
+
+ private:
+  void Resolve();
+  std::shared_ptr<Mesh> mesh_;
+  std::string meshPath_;
+  bool meshResolved_ = false;
+  std::vector<std::shared_ptr<Material>> materials_;
+  std::vector<std::string> materialPaths_;
+  bool boundsValid_ = false;
+  std::uint64_t boundsVersion_ = 0;
+  std::uint64_t boundsMeshVersion_ = 0;
+  const Mesh* boundsMesh_ = nullptr;
+  Vec3 worldMin_{0}, worldMax_{0};
+  static inline LiveList<MeshRenderer> live_;
+};
+
+// World box of a local box under `m`.
+void TransformBounds(const Mat4& m, const Vec3& mn, const Vec3& mx, Vec3& outMin, Vec3& outMax);
+
+}  // namespace engine

@@ -1,0 +1,102 @@
+#pragma once
+// The file service of the private data folder: the progress and settings records, the device
+// identifier and the text table. Every write is atomic (engine::Storage), so a crash leaves the
+// old or the new document, never a torn one. A stored document that cannot be used is moved
+// aside under a dated name beside it, never deleted, and the game goes on with a fresh record.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "game/data/Consts.h"
+#include "game/data/HardWareInfo.h"
+#include "game/data/UserInfo.h"
+#include "game/ui/MonoSingleton.h"
+
+namespace game {
+
+class FileManager : public MonoSingleton<FileManager> {
+  CURBSIDE_COMPONENT(FileManager)
+ public:
+  static constexpr const char* kUserInfoPath = "/Json/userInfo.json";
+  static constexpr const char* kHardInfoPath = "/Json/hardwareInfo.json";
+  static constexpr const char* kUUIDPath = "/Json/uuid";
+  // No record comes near this; a bigger file is not one of ours.
+  static constexpr size_t kMaxDocumentBytes = 1u << 20;
+
+  // The whole text of the file, or "" when it is missing, empty, unreadable or too big. A missing
+  // file also creates the "/Json" folder, so later writes find it.
+  std::string ReadFile(const std::string& path);
+  bool WriteFile(const std::string& text, const std::string& path);
+
+  // A fresh record (and isFirst) when there is no document; a fresh record, with the bad document
+  // kept aside, when it is not a progress record.
+  Consts::UserInfo ReadUserInfo(bool& isFirst);
+  // Raises saveCount first: the stored count is the number of writes.
+  bool WriteUserInfo(Consts::UserInfo& userInfo);
+  Consts::HardWareInfo ReadHardInfo();
+  bool WriteHardInfo(const Consts::HardWareInfo& info);
+
+  // "" when there is none, or when the stored text holds characters other than printable ASCII
+  // (that file is kept aside).
+  std::string ReadUUID();
+  bool WriteUUID(const std::string& uuid);
+
+  // The messages of one language from the text table "Json/textData"; empty for a number outside
+  // LANGUAGE or a table without that language.
+  std::vector<std::string> ReadText(Consts::LANGUAGE languageCode);
+
+  // --- document readers, free of files (the fuzz target and tests use them) ---
+  // False, with the reason, when `text` is not a document of the record. On success the record
+  // holds the document's values over the fresh ones, mended; `notes` lists what was noticed
+  // (byte-order mark, unknown keys, repairs).
+  static bool ParseUserInfo(std::string_view text, Consts::UserInfo& out, std::string& why,
+                            std::vector<std::string>& notes);
+  static bool ParseHardInfo(std::string_view text, Consts::HardWareInfo& out, std::string& why,
+                            std::vector<std::string>& notes);
+  static bool IsUsableUUID(std::string_view text);
+
+  // Moves a stored file aside as "<path>.bad-YYYYMMDD-HHMMSS" (with "-2", "-3"... when taken);
+  // the new relative path, or "" when it could not be moved.
+  static std::string KeepAside(const std::string& path);
+
+ private:
+  enum class ReadStatus { Ok, Missing, Empty, TooBig };
+  ReadStatus ReadDocument(const std::string& path, std::string& text);
+  template <class R>
+  R ReadRecordFile(const std::string& path, bool& wasMissing,
+                   bool (*parse)(std::string_view, R&, std::string&, std::vector<std::string>&));
+};
+
+// The current local time as 100-nanosecond ticks since 0001-01-01 00:00.
+std::int64_t LocalNowTicks();
+// Ticks of 1970-01-01 00:00 on that scale.
+inline constexpr std::int64_t kTicksAt1970 = 621355968000000000LL;
+
+// Generator of the device identifier's source text: a time-based identifier whose last 12 digits
+// are random node bytes with the lowest bit of the first one set.
+class UUID {
+ public:
+  struct mobi_uuid_t {
+    std::uint32_t time_low = 0;
+    std::uint16_t time_mid = 0;
+    std::uint16_t time_hi_and_version = 0;
+    std::uint8_t clock_seq_hi_and_reserved = 0;
+    std::uint8_t clock_seq_low = 0;
+    std::uint8_t node[6] = {};
+  };
+
+  // 36 characters, upper-case hex: 8-4-4-4-12.
+  static std::string M_Create_UUID();
+
+  static std::uint64_t time();
+  static std::uint16_t _rand();
+  static std::uint64_t get_system_time();
+  static void get_random(std::uint8_t (&p_seed)[16]);
+  // The text of the given parts (shared by M_Create_UUID and tests).
+  static std::string Format(std::uint64_t t, std::uint16_t clock, const std::uint8_t (&node)[16]);
+
+  static inline std::uint64_t g_nSeed = 0;
+};
+
+}  // namespace game
