@@ -4,7 +4,7 @@ Sounds/BGM. Deterministic: the same sources give the same samples on every run.
 
     python3 tools/soundgen/generate.py               # everything, into the repo's assets/
     python3 tools/soundgen/generate.py --only Sn2 Sn21
-    python3 tools/soundgen/generate.py --out /tmp/snd --wav-music
+    python3 tools/soundgen/generate.py --out out/sounds --wav-music
 
 Music needs `oggenc` (vorbis-tools) on the PATH; the game loads the committed files.
 """
@@ -29,13 +29,13 @@ OGG_QUALITY = 3
 
 
 def dc_block(sig):
+    # Sub-audio rumble and offsets only waste headroom (and thump on small speakers).
     return biquad(sig, "hp", 25.0)
 
 
 def render_effect(name):
     maker, level = sfx.EFFECTS[name]
     sig = maker(rng_for(name))
-    # Sub-audio rumble and offsets only waste headroom (and thump on small speakers).
     if name in sfx.LOOPED:
         sig = loop_process(dc_block, sig)
     else:

@@ -493,15 +493,6 @@ def peak(x):
     return max((abs(v) for v in x), default=0.0)
 
 
-def rms(x):
-    return math.sqrt(sum(v * v for v in x) / max(1, len(x)))
-
-
-def normalize(x, target=0.9):
-    p = peak(x)
-    return scale(x, target / p) if p > 0 else list(x)
-
-
 def loudness(x, window=0.1):
     """Loudest short-term RMS (in dBFS) over windows of the given length: how loud a short
     effect is heard, unlike a whole-clip RMS that its silent tail would drag down."""
@@ -520,11 +511,6 @@ def normalize_loudness(x, target_db, ceiling=0.95):
     if p * g > ceiling:
         g = ceiling / p
     return scale(x, g)
-
-
-def remove_dc(x):
-    mean = sum(x) / max(1, len(x))
-    return [v - mean for v in x]
 
 
 def trim_tail(x, threshold=1e-4, keep=0.01):
