@@ -159,6 +159,22 @@ void RegisterEngineCommands() {
     else if (!a.empty()) return Console::PrintUsage("timescale");
     Console::Print(DumpJson(Json(Time::timeScale)));
   });
+  auto setVec = [](const char* cmd, void (*apply)(Node*, const Vec3&)) {
+    return [cmd, apply](const Console::Args& a) {
+      Vec3 v;
+      if (a.size() != 4 || !Console::ParseFloat(a[1], v.x) || !Console::ParseFloat(a[2], v.y) ||
+          !Console::ParseFloat(a[3], v.z))
+        return Console::PrintUsage(cmd);
+      Node* n = ResolveDumpPath(a[0]);
+      if (!n) return Console::Print("no node at path: " + a[0]);
+      apply(n, v);
+      Console::Print("ok");
+    };
+  };
+  Console::Register("move", "move <path> <x> <y> <z>",
+                    setVec("move", [](Node* n, const Vec3& v) { n->SetLocalPosition(v); }));
+  Console::Register("turn", "turn <path> <x> <y> <z>",
+                    setVec("turn", [](Node* n, const Vec3& v) { n->SetLocalEulerAngles(v); }));
   Console::Register("quit", "quit", [](const Console::Args&) { Console::RequestQuit(); });
 }
 

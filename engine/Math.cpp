@@ -16,7 +16,7 @@ float Repeat360(float a) {
   float r = std::fmod(a, 360.0f);
   if (r < 0) r += 360.0f;
   if (r >= 360.0f) r -= 360.0f;
-  return r;
+  return r == 0.0f ? 0.0f : r;  // no "-0"
 }
 
 Vec3 QuatToEuler(const Quat& qIn) {

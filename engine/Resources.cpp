@@ -129,7 +129,7 @@ void Resources::Reset() {
 std::optional<fs::path> Resources::Find(const std::string& path, const std::vector<std::string>& extensions) {
   EnsureIndex();
   auto& s = State();
-  s.readPaths.push_back(path);
+  if (s.readPaths.empty() || s.readPaths.back() != path) s.readPaths.push_back(path);
   const std::string key = NormalisePath(path);
   if (key.empty()) return std::nullopt;
   const auto& exts = extensions.empty() ? KnownExtensions() : extensions;
@@ -160,7 +160,7 @@ std::shared_ptr<const Template> Resources::LoadTemplate(const std::string& path)
   const std::string key = NormalisePath(path);
   auto cached = s.templates.find(key);
   if (cached != s.templates.end()) {
-    s.readPaths.push_back(path);
+    if (s.readPaths.empty() || s.readPaths.back() != path) s.readPaths.push_back(path);
     return cached->second;
   }
   auto data = ReadBytes(path, {".json"});

@@ -1,6 +1,8 @@
 #include "game/GameCommands.h"
 
 #include "engine/Console.h"
+#include "engine/Scene.h"
+#include "game/play/GameController.h"
 #include "game/play/GameScene.h"
 
 namespace game {
@@ -16,6 +18,15 @@ void RegisterGameCommands() {
     else return engine::Console::PrintUsage("stage");
     if (!StartStage(mode, number)) return engine::Console::Print("stage: the game scene cannot be loaded");
     engine::Console::Print("ok " + a[0] + " " + std::to_string(number));
+  });
+  engine::Console::Register("harness", "harness", [](const engine::Console::Args& a) {
+    if (!a.empty()) return engine::Console::PrintUsage("harness");
+    engine::Node* root = engine::Scene::Find("GameRoot");
+    if (!root) return engine::Console::Print("no GameRoot");
+    // What the editing harness writes, then its rebuild from that document.
+    engine::Console::Print(WriteMapDocument(GameController::CaptureDocument(root)));
+    GameController harness;
+    harness.RefreshObject();
   });
 }
 
