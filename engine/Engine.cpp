@@ -11,6 +11,7 @@
 #include "engine/Scene.h"
 #include "engine/Template.h"
 #include "engine/Time.h"
+#include "engine/tween/Tween.h"
 
 namespace engine {
 namespace {
@@ -99,6 +100,7 @@ void Engine::RunFrames(int count, float realDelta) {
 
 void Engine::ResetForTests() {
   Routines::Clear();
+  TweenManager::Clear();
   auto roots = Scene::Roots();
   for (auto& r : roots) Node::DestroyImmediate(r.get());
   Scene::FlushDestroyQueue();
