@@ -7,7 +7,7 @@ signed volume hold for any union of them. Faces are flat: each face has its own 
 import json
 import math
 
-from vec import add, sub, mul, dot, cross, norm, length, lerp, Frame
+from vec import add, sub, mul, dot, cross, norm, length, Frame
 
 WHITE = (1.0, 1.0, 1.0, 1.0)
 
@@ -63,8 +63,9 @@ class Mesh:
             self.col.append(c)
         return i
 
-    def poly(self, pts, color=WHITE, uv=None, uvs=None, normal=None):
-        """A planar convex polygon, counter-clockwise seen from the side it faces."""
+    def poly(self, pts, color=WHITE, uv=None, uvs=None, normal=None, cols=None):
+        """A planar convex polygon, counter-clockwise seen from the side it faces. cols gives
+        each corner its own colour."""
         if len(pts) < 3:
             return
         n = normal or newell(pts)
@@ -74,7 +75,7 @@ class Mesh:
         idx = []
         for k, p in enumerate(pts):
             t = uvs[k] if uvs else (uv or self.default_uv)
-            idx.append(self._vertex(p, n, t, color))
+            idx.append(self._vertex(p, n, t, cols[k] if cols else color))
         for k in range(1, len(idx) - 1):
             self.subs[self.cur].extend((idx[0], idx[k], idx[k + 1]))
 
@@ -501,6 +502,44 @@ def ear_clip(pts2d):
             raise ValueError("polygon cannot be triangulated")
     tris.append(tuple(order))
     return tris
+
+
+def _cuts(a, b, tile, origin):
+    """a, every tile boundary strictly between a and b, and b."""
+    out = [a]
+    k = math.floor((a - origin) / tile + 1e-9) + 1
+    while origin + k * tile < b - 1e-9:
+        out.append(origin + k * tile)
+        k += 1
+    out.append(b)
+    return out
+
+
+def tiled_slab(mesh, x0, z0, x1, z1, y0, y1, tile, origin=(0.0, 0.0), color=WHITE):
+    """A closed box whose top is split on a grid of `tile` (aligned to `origin` in x, z), each
+    tile's texture coordinates running 0..1: the picture repeats without relying on the sampler
+    to wrap. Sides and bottom carry the same cut points, so the solid stays closed."""
+    xs = _cuts(x0, x1, tile, origin[0])
+    zs = _cuts(z0, z1, tile, origin[1])
+    for i in range(len(xs) - 1):
+        for j in range(len(zs) - 1):
+            a, b, c, d = xs[i], xs[i + 1], zs[j], zs[j + 1]
+            bx = origin[0] + math.floor((a - origin[0]) / tile + 1e-9) * tile
+            bz = origin[1] + math.floor((c - origin[1]) / tile + 1e-9) * tile
+            pts = [(a, y1, c), (a, y1, d), (b, y1, d), (b, y1, c)]
+            mesh.poly(pts, color, uvs=[((p[0] - bx) / tile, (p[2] - bz) / tile) for p in pts], normal=(0.0, 1.0, 0.0))
+    oriented_poly(mesh, [(x0, y0, z0), (x1, y0, z0), (x1, y0, z1), (x0, y0, z1)], (0.0, -1.0, 0.0), color)
+    def side(a, b, tops, want):
+        # Fanned from a bottom corner: the top edge's cut points are collinear.
+        pts = [a, b] + tops[::-1]
+        if dot(newell(pts), want) < 0:
+            pts = [b, a] + tops
+        mesh.poly(pts, color)
+    side((x0, y0, z0), (x1, y0, z0), [(x, y1, z0) for x in xs], (0.0, 0.0, -1.0))
+    side((x0, y0, z1), (x1, y0, z1), [(x, y1, z1) for x in xs], (0.0, 0.0, 1.0))
+    side((x0, y0, z0), (x0, y0, z1), [(x0, y1, z) for z in zs], (-1.0, 0.0, 0.0))
+    side((x1, y0, z0), (x1, y0, z1), [(x1, y1, z) for z in zs], (1.0, 0.0, 0.0))
+    return mesh
 
 
 def extrude_y(mesh, pts2d, y0, y1, color=WHITE, uv=None, side_color=None, uv_fn=None):

@@ -1,5 +1,4 @@
 """The pictures: car palettes, tiling asphalt and grass, the billboard sheet."""
-import math
 import os
 import random
 
@@ -103,20 +102,6 @@ def _grass(path):
             b = 0.16 + v * 0.06
             i = (y * n + x) * 4
             data[i:i + 4] = bytes((int(min(1, r) * 255), int(min(1, g) * 255), int(min(1, b) * 255), 255))
-    write_png(path, n, n, data)
-
-
-def _concrete(path):
-    rnd = random.Random(31)
-    n = 64
-    base = _fractal(n, rnd, [(4, 0.5), (16, 0.5)])
-    data = bytearray(n * n * 4)
-    for y in range(n):
-        for x in range(n):
-            v = 0.78 + (base[y][x] - 0.5) * 0.12 + (rnd.random() - 0.5) * 0.04
-            c = int(max(0, min(1, v)) * 255)
-            i = (y * n + x) * 4
-            data[i:i + 4] = bytes((c, c, max(0, c - 4), 255))
     write_png(path, n, n, data)
 
 
@@ -231,7 +216,6 @@ def write_all(root):
     _palette(os.path.join(d, 'Cars_Palette_Break.png'), [_BRAKE[k] for k in range(PALETTE_CELLS)])
     _asphalt(os.path.join(d, 'Asphalt.png'))
     _grass(os.path.join(d, 'Grass.png'))
-    _concrete(os.path.join(d, 'Concrete.png'))
     _billboard_sheet(os.path.join(d, 'Billboard_Sheet.png'))
     return ['Textures/Cars_Palette', 'Textures/Cars_Palette_Break', 'Textures/Asphalt', 'Textures/Grass',
-            'Textures/Concrete', 'Textures/Billboard_Sheet']
+            'Textures/Billboard_Sheet']
