@@ -194,7 +194,7 @@ def write_cars(out):
     front = info['collider_center'][2] + info['collider_size'][2] / 2
     sensor = T.box_collider((0, 0.8, front + 1.5), (2.0, 1.6, 3.0), trigger=True)
     out.json('Prefabs/Ingame/Object/PatrolCar',
-             T.node('PatrolCar', components=[sensor], children=[T.node('Car', components=comps, children=kids)]))
+             T.node('PatrolCar', components=[sensor, behaviour('PatrolCarObject')], children=[T.node('Car', components=comps, children=kids)]))
     return infos
 
 
@@ -244,23 +244,30 @@ def write_deco(out):
                  T.node(name, components=[T.mesh_renderer(path, [VC, MAT + 'Grass'])], children=kids))
 
 
-def simple(out, name, mesh, collider, layer=None, trigger=False, material=VC, kids=None):
+def behaviour(cls, **fields):
+    return {'class': cls, 'fields': fields}
+
+
+def simple(out, name, mesh, collider, layer=None, trigger=False, material=VC, kids=None, extra=()):
     path = out.mesh('Models/Object/' + name, mesh)
     comps = [T.mesh_renderer(path, [material])]
     if collider:
         comps.append(T.bounds_collider(collider[0], collider[1], trigger))
+    comps.extend(extra)
     out.json('Prefabs/Ingame/Object/' + name, T.node(name, layer=layer, components=comps, children=kids))
 
 
 def write_objects(out):
     # Pickups: the first child is the model, where the pickup effect appears.
-    for name, mesh in (('Item_Coin', props.coin()), ('Item_Life', props.heart()), ('Item_Star', props.star())):
+    for item_type, (name, mesh) in enumerate((('Item_Coin', props.coin()), ('Item_Life', props.heart()),
+                                              ('Item_Star', props.star()))):
         path = out.mesh('Models/Object/' + name, mesh)
         out.json('Prefabs/Ingame/Object/' + name, T.node(name, components=[
-            T.box_collider((0, 1, 0), (1.4, 2, 1.4), trigger=True)], children=[
+            T.box_collider((0, 1, 0), (1.4, 2, 1.4), trigger=True), behaviour('ItemObject', type=item_type)], children=[
             T.node('Model', position=(0, 1.0, 0), components=[T.mesh_renderer(path, [MAT + 'Item_Glow'])]),
             shadow((0.9, 0.9))]))
-    simple(out, 'Cart', props.cart(), ((-0.31, 0.0, -0.48), (0.31, 1.12, 0.52)), kids=[shadow((0.8, 1.1))])
+    simple(out, 'Cart', props.cart(), ((-0.31, 0.0, -0.48), (0.31, 1.12, 0.52)), kids=[shadow((0.8, 1.1))],
+           extra=[behaviour('CartObject')])
     # Gate: the housing stays; "Barrier" turns about its z axis and carries the arm (its first
     # child, a solid body on HitObject). Its sensor is square about the hinge, so it covers the same
     # ground whichever way the arm stands.
