@@ -3,6 +3,8 @@
 // solids, dangling resource paths, missing car models, nodes the car and the bay code look up).
 #include <gtest/gtest.h>
 
+#include "engine/Component.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -409,8 +411,8 @@ TEST(Models, TemplatesReferenceExistingResources) {
             for (const char* k : {"wheelRadius", "wheelBase", "track"})
               if (!f.contains(k) || !f[k].is_number() || f[k].get<double>() <= 0)
                 faults.push_back(where + ": CarModelInfo " + k + " must be positive");
-          } else {
-            faults.push_back(where + ": unexpected component " + cls);
+          } else if (!engine::ComponentRegistry::Has(cls)) {
+            faults.push_back(where + ": unknown component " + cls);
           }
         }
       }
