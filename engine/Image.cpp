@@ -1,5 +1,6 @@
 #include "engine/Image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,9 +37,93 @@ std::map<std::string, std::shared_ptr<Texture>>& Cache() {
   return c;
 }
 
-bool SizeOk(int w, int h) { return w > 0 && h > 0 && w <= Image::kMaxSide && h <= Image::kMaxSide; }
+bool SizeOk(int w, int h) {
+  return w > 0 && h > 0 && w <= Image::kMaxSide && h <= Image::kMaxSide &&
+         static_cast<std::int64_t>(w) * h <= Image::kMaxPixels;
+}
+
+// stb_image 2.27 (the packaged one) is not safe on every broken JPEG; fuzzing found two holes:
+// a DHT segment declaring more than 256 codes makes it write past its Huffman tables, and a scan
+// that uses a Huffman table no DHT defined makes it read uninitialised tables (and index with
+// garbage). So JPEG files are walked here first, consuming segments the way stb does, and
+// refused when either would happen.
+bool JpegTablesSafe(std::string_view b) {
+  auto at = [&](size_t i) -> unsigned { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0u; };
+  bool defined[2][4] = {};  // [class: 0 DC, 1 AC][slot]
+  bool progressive = false;
+  size_t i = 2;  // after SOI
+  while (i + 1 < b.size()) {
+    if (at(i) != 0xFF) {  // entropy-coded data
+      ++i;
+      continue;
+    }
+    const unsigned m = at(i + 1);
+    if (m == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {  // stuffed zero, TEM, RSTn, SOI
+      i += 2;
+      continue;
+    }
+    if (m == 0xD9) return true;  // EOI
+    const long len = static_cast<long>(at(i + 2) << 8 | at(i + 3));
+    if (m == 0xC4) {  // DHT: stb reads table by table, not by the segment length
+      size_t p = i + 4;
+      long left = len - 2;
+      while (left > 0) {
+        const unsigned q = at(p++);
+        long n = 0;
+        for (int k = 0; k < 16; ++k) n += at(p++);
+        if (n > 256) return false;
+        if ((q >> 4) <= 1 && (q & 15) <= 3) defined[q >> 4][q & 15] = true;
+        p += static_cast<size_t>(n);
+        left -= 17 + n;
+      }
+      if (left != 0) return true;  // stb refuses the segment itself
+      i = p;
+      continue;
+    }
+    if (m == 0xC2) progressive = true;
+    if (m == 0xDA) {  // SOS: every table the scan decodes with must exist
+      const unsigned ns = at(i + 4);
+      const unsigned ss = at(i + 5 + 2 * ns), se = at(i + 6 + 2 * ns), ah = at(i + 7 + 2 * ns) >> 4;
+      for (unsigned c = 0; c < ns && c < 4; ++c) {
+        const unsigned q = at(i + 6 + 2 * c), dc = q >> 4, ac = q & 15;
+        if (dc > 3 || ac > 3) return true;  // stb refuses these
+        const bool needsDc = !progressive || (ss == 0 && ah == 0);
+        const bool needsAc = !progressive || se > 0;
+        if ((needsDc && !defined[0][dc]) || (needsAc && !defined[1][ac])) return false;
+      }
+    }
+    i += 2 + static_cast<size_t>(std::max(len, 2L));
+  }
+  return true;
+}
+
+// stb sizes its buffer from an IDAT chunk's declared length before reading it: 500 bytes
+// claiming a gigabyte would make it allocate one. Every chunk must fit in the file.
+bool PngChunksFit(std::string_view b) {
+  size_t i = 8;
+  while (i + 8 <= b.size()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
+    const std::uint64_t len = std::uint64_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    if (len + 12 > b.size() - i) return false;
+    if (b.substr(i + 4, 4) == "IEND") return true;
+    i += 12 + static_cast<size_t>(len);
+  }
+  return true;
+}
 
 std::shared_ptr<Texture> DecodeStb(std::string_view bytes, const std::string& name) {
+  if (Image::Sniff(bytes) == Image::Format::Png && !PngChunksFit(bytes)) {
+    Log::Write("Image: cannot decode " + name + " (truncated or corrupt PNG chunk)");
+    return nullptr;
+  }
+  if (Image::Sniff(bytes) == Image::Format::Jpeg && !JpegTablesSafe(bytes)) {
+    Log::Write("Image: cannot decode " + name + " (corrupt JPEG Huffman tables)");
+    return nullptr;
+  }
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
     Log::Write("Image: " + name + " is too big to decode");
     return nullptr;

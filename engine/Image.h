@@ -1,11 +1,13 @@
 #pragma once
 // Picture decoding (PNG and JPEG through stb_image, WebP through libwebp) into engine::Texture,
 // and PNG encoding for screenshots. The picture kinds are told apart by their first bytes, not by
-// a file name. Pictures larger than kMaxSide on a side are refused: a few bytes of a hostile
-// header must not make us allocate gigabytes.
+// a file name. Pictures larger than kMaxSide on a side or kMaxPixels in all are refused: a few
+// bytes of a hostile header must not make us allocate gigabytes. JPEG and PNG files are checked
+// for the structural faults that the packaged stb_image does not survive before it sees them.
 //
 // Resource loaders for ".png", ".jpg", ".jpeg" and ".webp" are registered at start-up, so
 // Resources::Load<Texture>("Textures/Cars_Mobile") gives a (cached) texture.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +19,7 @@ namespace engine {
 class Image {
  public:
   static constexpr int kMaxSide = 8192;
+  static constexpr std::int64_t kMaxPixels = 4096 * 4096;
   enum class Format { Unknown, Png, Jpeg, WebP };
   static Format Sniff(std::string_view bytes);
 

@@ -37,10 +37,6 @@ void ParticleSystem::OnEnable() {
     rng_ = randomSeed != 0 ? static_cast<std::uint32_t>(randomSeed) : (g_seedCounter += 0x6D2B79F5u);
     if (rng_ == 0) rng_ = 1;
   }
-  // Keys may come from a template in any order.
-  std::stable_sort(bursts.begin(), bursts.end(), [](auto& a, auto& b) { return a.time < b.time; });
-  std::stable_sort(colorOverLifetime.begin(), colorOverLifetime.end(), [](auto& a, auto& b) { return a.time < b.time; });
-  std::stable_sort(sizeOverLifetime.begin(), sizeOverLifetime.end(), [](auto& a, auto& b) { return a.time < b.time; });
   if (playOnAwake && !playing_ && !finished_) Play();
 }
 
@@ -143,8 +139,23 @@ void ParticleSystem::Finish() {
   else if (stopAction == kDisable) node()->SetActive(false);
 }
 
+void ParticleSystem::SortKeys() {
+  // Keys may come from a template or from code in any order.
+  auto byTime = [](auto& a, auto& b) { return a.time < b.time; };
+  if (!std::is_sorted(bursts.begin(), bursts.end(), byTime)) {
+    std::stable_sort(bursts.begin(), bursts.end(), byTime);
+    nextBurst_ = 0;
+    while (nextBurst_ < bursts.size() && bursts[nextBurst_].time < time_) ++nextBurst_;
+  }
+  if (!std::is_sorted(colorOverLifetime.begin(), colorOverLifetime.end(), byTime))
+    std::stable_sort(colorOverLifetime.begin(), colorOverLifetime.end(), byTime);
+  if (!std::is_sorted(sizeOverLifetime.begin(), sizeOverLifetime.end(), byTime))
+    std::stable_sort(sizeOverLifetime.begin(), sizeOverLifetime.end(), byTime);
+}
+
 void ParticleSystem::Simulate(float dt) {
   if (!(dt >= 0)) return;  // NaN or negative
+  SortKeys();
   // Age and move what is alive first, so particles born in this step start at their origin.
   Vec3 gravity(0, -9.81f * gravityModifier, 0);
   if (simulationSpace != kWorld && node()) gravity = node()->InverseTransformDirection(gravity);

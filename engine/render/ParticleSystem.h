@@ -162,6 +162,7 @@ class ParticleSystem : public Component {
   float Range(const Vec2& r) { return r.x + (r.y - r.x) * Random01(); }
   void EmitOne();
   void FireBurstsUpTo(float t);
+  void SortKeys();
   void Finish();
   static float UniformScale(const Node* n);
 

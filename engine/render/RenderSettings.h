@@ -1,7 +1,7 @@
 #pragma once
 // Scene-wide look and renderer switches. Colours are sRGB. The defaults give a bright, slightly
-// warm day: a sky-blue hemisphere over a warm grey ground as ambient, and a sun from the upper
-// left when the scene has no Light of its own.
+// warm day: a sky-blue hemisphere over a warm grey ground as ambient, and a sun when the scene has
+// no Light of its own.
 #include "engine/Math.h"
 
 namespace engine {
@@ -21,7 +21,8 @@ struct RenderSettings {
   static inline int shadowResolution = 2048;
   // A sun used when no Light component is enabled, so a bare scene is still lit.
   static inline bool defaultSun = true;
-  static inline Vec3 defaultSunEuler{50.0f, -30.0f, 0.0f};
+  // From behind the usual view along +z and to the left: shadows fall towards the viewer and show.
+  static inline Vec3 defaultSunEuler{45.0f, 150.0f, 0.0f};
 
   // Draw repeated meshes with one instanced call per (mesh, submesh, material); off: one call
   // per renderer (the baseline the benchmark compares against).

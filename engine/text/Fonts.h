@@ -19,6 +19,11 @@ namespace engine {
 
 // One loaded face (a file and its index in a collection).
 struct FontFace {
+  FontFace() = default;
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+  ~FontFace();
+
   std::string file;
   int index = 0;
   std::string family;

@@ -31,6 +31,9 @@ class UIDrawList {
     indices.clear();
     commands.clear();
   }
+  // The canvas the coordinates refer to: 720 units high, as wide as the screen's aspect makes it
+  // (1280 on a 16:9 screen). The renderer maps (0, 0)..canvasSize onto the window.
+  Vec2 canvasSize{1280, 720};
   // Appends a quad (corners counter-clockwise from bottom-left), merging with the previous
   // command when texture and clip agree.
   void AddQuad(const Vec2 corners[4], const Vec2 uvs[4], const Vec4& color, const std::shared_ptr<Texture>& texture,

@@ -77,8 +77,9 @@ FileManager::ReadStatus FileManager::ReadDocument(const std::string& path, std::
   }
   if (!data) {
     const auto full = engine::Storage::Resolve(path);
-    const std::string message =
-        "Could not find file \"" + (full ? full->string() : path) + "\" (or it cannot be opened).";
+    const std::string where = "\"" + (full ? full->string() : path) + "\"";
+    const std::string message = engine::Storage::Exists(path) ? "Could not open file " + where + "."
+                                                              : "Could not find file " + where + ".";
     engine::Console::Print("The file could not be read:");
     engine::Console::Print(message);
     Debug::Log(message);

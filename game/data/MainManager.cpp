@@ -163,9 +163,8 @@ std::int32_t MainManager::ClearStage(std::int32_t stageNumber, std::int32_t star
 bool MainManager::GetStageCoinIsRemain(std::int32_t stageNumber, std::int32_t coinIndex) {
   if (stageNumber < 1) return true;
   if (coinIndex < 0 || coinIndex >= 32) {
-    static bool logged = false;
-    if (!logged) {
-      logged = true;
+    if (!_coinIndexLogged) {
+      _coinIndexLogged = true;
       Debug::Log("MainManager: coin index " + std::to_string(coinIndex) + " of stage " + std::to_string(stageNumber) +
                  " has no bit in the coin record; such coins are always there");
     }

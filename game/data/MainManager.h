@@ -150,6 +150,7 @@ class MainManager : public MonoSingleton<MainManager> {
   bool _adsVideoReady1 = true;
   bool _adsVideoReady2 = false;
   std::int32_t _socialMedia = 0;
+  bool _coinIndexLogged = false;
 };
 
 }  // namespace game

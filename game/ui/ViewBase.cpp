@@ -1,6 +1,7 @@
 #include "game/ui/ViewBase.h"
 
 #include "engine/Template.h"
+#include "engine/ui/RectTransform.h"
 #include "game/ui/ResourceManager.h"
 #include "game/ui/UIManager.h"
 
@@ -41,11 +42,23 @@ ViewBase* ViewBase::Create(const std::string& viewName) {
   const engine::Vec3 pos = copy->localPosition();
   const engine::Quat rot = copy->localRotation();
   const engine::Vec3 scale = copy->localScale();
+  auto* rect = copy->GetComponent<engine::RectTransform>();
+  engine::Vec2 anchored{0}, offMin{0}, offMax{0};
+  if (rect) {
+    anchored = rect->anchoredPosition();
+    offMin = rect->offsetMin();
+    offMax = rect->offsetMax();
+  }
   copy->SetParent(UIManager::Instance()->uiRootTransform(), false);
   copy->SetName(viewName);
   copy->SetLocalPosition(pos);
   copy->SetLocalRotation(rot);
   copy->SetLocalScale(scale);
+  if (rect) {
+    rect->SetAnchoredPosition(anchored);
+    rect->SetOffsetMin(offMin);
+    rect->SetOffsetMax(offMax);
+  }
   ViewBase* view = copy->GetComponent<ViewBase>();
   if (!view) {
     engine::Node::DestroyImmediate(copy);

@@ -1,15 +1,23 @@
 #include "host/desktop/App.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "engine/Console.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Storage.h"
+#include "engine/platform/Window.h"
 #include "game/Game.h"
 
 namespace curbside::desktop {
@@ -18,6 +26,57 @@ namespace {
 const char* kUsage =
     "usage: curbside [--headless] [--data-dir DIR] [--assets-overlay DIR] [--assets DIR]\n"
     "                [--exec \"cmd; cmd; ...\"] [--exec-file FILE]\n";
+
+// Without vsync (or where the driver ignores it) the loop still keeps to 60 frames a second.
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// Console lines typed while the window runs: stdin is polled, never waited on.
+class StdinLines {
+ public:
+  explicit StdinLines(bool enabled) : open_(enabled) {}
+  void Poll() {
+    while (open_) {
+      pollfd p{STDIN_FILENO, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return;
+      char buf[4096];
+      const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+      if (n <= 0) {
+        open_ = false;
+        return;
+      }
+      pending_.append(buf, static_cast<size_t>(n));
+      for (size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
+        const std::string line = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
+        engine::Console::ExecuteScript(line);
+        if (engine::Console::quitRequested()) return;
+      }
+    }
+  }
+
+ private:
+  bool open_;
+  std::string pending_;
+};
+
+// The real-time loop of the window: events, one frame of the measured length, present.
+void RunWindowLoop(bool readStdin) {
+  using Clock = std::chrono::steady_clock;
+  StdinLines input(readStdin);
+  auto last = Clock::now();
+  while (!engine::Console::quitRequested()) {
+    engine::Window::PollEvents();
+    input.Poll();
+    if (engine::Console::quitRequested()) break;
+    const auto now = Clock::now();
+    const float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    engine::Engine::Frame(dt);
+    engine::Window::Present();
+    const auto next = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+    if (Clock::now() < next) std::this_thread::sleep_until(next);
+  }
+}
 }
 
 bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error) {
@@ -68,7 +127,17 @@ int RunApp(int argc, char** argv) {
   if (!opt.assetsOverlay.empty()) engine::Resources::SetOverlay(opt.assetsOverlay);
   if (!opt.dataDir.empty()) engine::Storage::SetRoot(opt.dataDir);
 
-  engine::Engine::headless = true;
+  if (!opt.headless) {
+    std::string why;
+    if (!engine::Window::Open(engine::WindowOptions{}, &why)) {
+      std::fprintf(stderr,
+                   "curbside: cannot open a window (%s).\n"
+                   "Run it with --headless to use the console without a display.\n",
+                   why.c_str());
+      return 1;
+    }
+  }
+  engine::Engine::headless = opt.headless;
   engine::RegisterEngineCommands();
   game::Boot();
 
@@ -83,13 +152,18 @@ int RunApp(int argc, char** argv) {
     engine::Console::ExecuteScript(ss.str());
   }
   if (!opt.exec.empty() && !engine::Console::quitRequested()) engine::Console::ExecuteScript(opt.exec);
-  if (opt.exec.empty() && opt.execFile.empty()) {
+  if (!opt.headless) {
+    // Commands given on the command line ran first; the window then runs until closed or `quit`.
+    if (!engine::Console::quitRequested()) RunWindowLoop(opt.exec.empty() && opt.execFile.empty());
+  } else if (opt.exec.empty() && opt.execFile.empty()) {
     // Interactive console on stdin until quit or end of input.
     std::string line;
     std::fputs("curbside console: type help\n", stdout);
     while (!engine::Console::quitRequested() && std::getline(std::cin, line)) engine::Console::ExecuteScript(line);
   }
   game::Shutdown();
+  engine::Window::Close();
+  if (SDL_WasInit(0)) SDL_Quit();
   return 0;
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+// The desktop window on SDL2 and its OpenGL context, and the translation of SDL's events into
+// engine::Input: the left mouse button is finger 0 and touch points are fingers 1, 2, ... (all in
+// canvas units), keys by the lower-case names of engine/Input.h, game-controller buttons as keys
+// "pad_a", "pad_b", ..., "pad_dpup", and axes "leftx", "lefty", "rightx", "righty" (up is
+// positive), "triggerleft", "triggerright" (0..1). Controllers are opened a few frames after the
+// window appears, since enumerating them can take a second on some systems.
+//
+// F11 and Alt+Enter switch fullscreen. The window's size and fullscreen state are remembered in
+// the private storage ("window.json"). Closing the window asks the console to quit.
+//
+// Headless runs open no window; the renderer may ask for an offscreen one (OpenOffscreen) that
+// draws through SDL's "offscreen" video driver with no display at all.
+#include <functional>
+#include <string>
+
+namespace engine {
+
+enum class GlApi { Auto, Desktop, Gles };
+
+struct WindowOptions {
+  int width = 1280;
+  int height = 720;
+  bool fullscreen = false;
+  bool vsync = true;
+  // Use the size and fullscreen state saved by the last run, when there is one.
+  bool restoreSaved = true;
+  std::string title = "Curbside";
+};
+
+class Window {
+ public:
+  // Opens the window and its GL context; false with `error` set when there is no display or no
+  // usable GL.
+  static bool Open(const WindowOptions& options, std::string* error);
+  // A hidden window on the offscreen driver, only for its GL context (headless screenshots).
+  static bool OpenOffscreen(int width, int height, std::string* error);
+  // Saves the size (real windows) and closes the window and its context.
+  static void Close();
+  // A real window is open (the frame loop draws into it every frame).
+  static bool isOpen();
+  // A GL context exists, real or offscreen.
+  static bool hasContext();
+
+  // Handles the pending SDL events. Call once per frame before Engine::Frame.
+  static void PollEvents();
+  // Shows the frame drawn into the back buffer.
+  static void Present();
+
+  static void SetFullscreen(bool on);
+  static bool fullscreen();
+  static bool focused();
+  // Called with false when the window loses the input focus and true when it gets it back (the
+  // audio pauses and resumes on it). Returns an id for RemoveFocusListener.
+  static int AddFocusListener(std::function<void(bool focused)> listener);
+  static void RemoveFocusListener(int id);
+
+  // Which GL the next context asks for. Auto: desktop 3.3 core, else ES 3.0; the environment
+  // variable CURBSIDE_GL=gles or CURBSIDE_GL=gl overrides Auto.
+  static void SetPreferredApi(GlApi api);
+  static GlApi currentApi();
+
+  // Key name for an SDL keycode ("" for keys the game has no name for).
+  static std::string KeyName(int sdlKeycode);
+};
+
+}  // namespace engine

@@ -1,0 +1,82 @@
+#pragma once
+// The OpenGL renderer (3.3 core or ES 3.0 through libepoxy). Each frame: the directional light's
+// shadow map, then every enabled camera — those that draw into a texture first, then the screen
+// cameras, each group by depth — with opaque meshes batched into one instanced draw per (mesh,
+// submesh, material), transparent meshes and particles back to front, and last the UI draw list
+// and the debug text over everything.
+//
+// Headless runs have no GL at all until something asks for pixels (a screenshot or a test);
+// then EnsureContext() opens an offscreen context through SDL's "offscreen" video driver.
+// Everything the renderer keeps on the GPU is rebuilt if the context changes.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/Math.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/DrawList.h"
+
+namespace engine {
+
+class Camera;
+
+struct RenderStats {
+  int cameras = 0;
+  int drawCalls = 0;        // every draw call of the frame, shadow map and UI included
+  int shadowDrawCalls = 0;
+  int instances = 0;        // mesh instances drawn by the cameras
+  int triangles = 0;
+  int particles = 0;
+  double cpuMilliseconds = 0;  // time spent in RenderFrame on the CPU
+};
+
+class Renderer {
+ public:
+  // A GL context is current and the renderer is set up on it.
+  static bool ready();
+  static bool gles();
+  // Headless: opens an offscreen context when none exists. False (and a log line) when no GL
+  // context can be made.
+  static bool EnsureContext();
+  // Called by the platform layer around the life of a GL context.
+  static bool OnContextCreated(bool gles);
+  static void OnContextLost();
+
+  // Draws one frame at the screen's size (engine::Screen) into the renderer's frame buffer; with
+  // `toWindow` the result is copied to the window's back buffer (the host swaps it).
+  static void RenderFrame(bool toWindow);
+  // Renders a frame offscreen and reads it back (rows from the top, alpha 255). Null when no GL
+  // context can be made.
+  static std::shared_ptr<Texture> Capture();
+  // Capture() written as a PNG file; false (and a log line) on failure.
+  static bool Screenshot(const std::string& file);
+  // Waits for the GPU (benchmarks).
+  static void Finish();
+
+  // The UI toolkit's draw list for this frame, drawn last over every camera.
+  static void SetUIDrawListProvider(std::function<const UIDrawList&()> provider);
+  // Immediate-mode text for the next frame drawn (the frame-rate overlay and other debug labels):
+  // `rect` in screen pixels with the origin top-left (x, y, width, height), text from its top-left
+  // corner, `fontSize` in pixels. ASCII only.
+  static void DrawDebugText(const Vec4& rect, const std::string& text, float fontSize, const Vec4& color);
+  // The built-in frame-rate overlay (the console's `fps on|off`).
+  static void SetFpsOverlay(bool on);
+  static bool fpsOverlay();
+
+  // Swaps which triangle winding counts as front-facing, for cameras whose projection mirrors
+  // the picture. Cameras set it in OnPreRender and clear it in OnPostRender.
+  static void SetInvertCulling(bool invert);
+  static bool invertCulling();
+
+  static const RenderStats& lastStats();
+
+  // Builds a program from shader bodies (see Shaders.h); 0 and the compiler's log in the debug
+  // log on failure. Exposed for tests of the fallback path.
+  static unsigned BuildProgram(const char* vertexBody, const char* fragmentBody, const std::string& name);
+  // Makes the surface shader fail to build on the next context (tests): surfaces then draw in
+  // the plain-colour fallback.
+  static void BreakSurfaceShaderForTests(bool broken);
+  static bool usingFallbackShader();
+};
+
+}  // namespace engine

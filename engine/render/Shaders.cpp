@@ -1,0 +1,195 @@
+#include "engine/render/Shaders.h"
+
+namespace engine::shaders {
+
+std::string WithHeader(const char* body, bool gles, bool fragment, const std::string& defines) {
+  std::string s = gles ? "#version 300 es\n" : "#version 330 core\n";
+  if (gles) {
+    s += "precision highp float;\nprecision highp int;\n";
+    if (fragment) s += "precision highp sampler2DShadow;\nprecision mediump sampler2D;\n";
+  }
+  s += defines;
+  s += body;
+  return s;
+}
+
+const char* kSurfaceVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+uniform vec4 uUVTransform;
+uniform vec3 uLightDir;
+uniform float uNormalOffset;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUV;
+out vec4 vColor;
+out vec3 vShadow;
+void main() {
+  mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+  vec4 world = model * vec4(aPosition, 1.0);
+  mat3 m = mat3(model);
+  // The inverse transpose of a rotation times a scale, without inverting: divide by the squared
+  // axis lengths, then rotate and scale.
+  vec3 n = normalize(m * (aNormal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]))));
+  vWorld = world.xyz;
+  vNormal = n;
+  vUV = aUV * uUVTransform.xy + uUVTransform.zw;
+  vColor = aColor;
+#ifdef SHADOWS
+  // Push the lookup point off the surface, more where the light grazes it: no acne, little gap.
+  float grazing = 1.0 - clamp(dot(n, uLightDir), 0.0, 1.0);
+  vShadow = (uShadowMatrix * vec4(world.xyz + n * (uNormalOffset * (0.35 + grazing)), 1.0)).xyz;
+#else
+  vShadow = vec3(0.0);
+#endif
+  gl_Position = uViewProj * world;
+}
+)";
+
+// Colours are squared into linear light and square-rooted back: gamma 2 is close to sRGB and far
+// cheaper than pow() on a software renderer.
+const char* kSurfaceFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUV;
+in vec4 vColor;
+in vec3 vShadow;
+layout(location = 0) out vec4 oColor;
+uniform vec4 uColor;
+uniform vec3 uEmissive;
+uniform sampler2D uTexture;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowStrength;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uSkyColor;
+uniform vec3 uGroundColor;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+
+#ifdef SHADOWS
+float ShadowLight() {
+  vec3 p = vShadow;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  // One filtered compare (2 x 2 texels, weighted): soft enough at a few centimetres a texel, and
+  // a software renderer pays about as much again for each further tap.
+  return texture(uShadowMap, p);
+}
+#endif
+
+void main() {
+#ifdef TEXTURED
+  vec4 base = uColor * vColor * texture(uTexture, vUV);
+#else
+  vec4 base = uColor * vColor;
+#endif
+#ifdef UNLIT
+  // Unlit colours come out exactly as given.
+  oColor = vec4(min(base.rgb + uEmissive, vec3(1.0)), base.a);
+#else
+  vec3 albedo = base.rgb * base.rgb;
+  vec3 n = normalize(vNormal);
+  float ndl = dot(n, uLightDir);
+  float direct = max(ndl, 0.0);
+#ifdef SHADOWS
+  if (ndl > 0.0) direct *= mix(1.0, ShadowLight(), uShadowStrength);
+#endif
+  vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
+  vec3 color = albedo * (ambient + uLightColor * direct) + uEmissive * uEmissive;
+  float fog = clamp((length(vWorld - uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+  color = mix(color, uFogColor, fog * fog);
+  // A soft shoulder keeps bright paint from clipping to flat white.
+  color = color / (1.0 + 0.12 * color);
+  oColor = vec4(sqrt(color * 1.12), base.a);
+#endif
+}
+)";
+
+const char* kShadowVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+uniform mat4 uViewProj;
+void main() {
+  gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+const char* kShadowFragment = R"(
+void main() {}
+)";
+
+const char* kParticleVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+  vUV = aUV;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kParticleFragment = R"(
+in vec2 vUV;
+in vec4 vColor;
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uTexture;
+void main() { oColor = texture(uTexture, vUV) * vColor; }
+)";
+
+const char* kUIVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+uniform vec2 uCanvasToClip;
+out vec2 vUV;
+out vec4 vColor;
+void main() {
+  vUV = aUV;
+  vColor = aColor;
+  gl_Position = vec4(aPosition * uCanvasToClip - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kUIFragment = R"(
+in vec2 vUV;
+in vec4 vColor;
+layout(location = 0) out vec4 oColor;
+uniform sampler2D uTexture;
+void main() { oColor = texture(uTexture, vUV) * vColor; }
+)";
+
+const char* kPlainVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 4) in vec4 aModel0;
+layout(location = 5) in vec4 aModel1;
+layout(location = 6) in vec4 aModel2;
+layout(location = 7) in vec4 aModel3;
+uniform mat4 uViewProj;
+void main() {
+  gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
+}
+)";
+
+const char* kPlainFragment = R"(
+layout(location = 0) out vec4 oColor;
+uniform vec4 uColor;
+void main() { oColor = uColor; }
+)";
+
+}  // namespace engine::shaders

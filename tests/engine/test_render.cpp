@@ -1,0 +1,391 @@
+// The GL renderer, offscreen: small scenes (a plate, a box, a camera, a light) drawn through
+// desktop GL 3.3 and through GLES 3.0, read back and checked where something must be visible.
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kW = 320, kH = 180;
+
+std::shared_ptr<Material> Mat(Vec4 color, bool unlit = false, bool transparent = false) {
+  auto m = std::make_shared<Material>();
+  m->path = "(test)";
+  m->color = color;
+  m->unlit = unlit;
+  m->transparent = transparent;
+  return m;
+}
+
+Node* AddMesh(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, Vec3 pos,
+              Vec3 euler = Vec3(0)) {
+  Node* n = Node::Create(name);
+  n->SetPosition(pos);
+  n->SetEulerAngles(euler);
+  auto* r = n->AddComponent<MeshRenderer>();
+  r->SetMesh(std::move(mesh));
+  r->SetMaterial(std::move(mat));
+  return n;
+}
+
+// A quad of `size` facing -z (towards a camera on the -z side looking along +z).
+Node* AddCard(const char* name, Vec4 color, Vec3 pos, float size = 2, bool transparent = false) {
+  return AddMesh(name, Mesh::Plane(Vec2(size)), Mat(color, true, transparent), pos, Vec3(-90, 0, 0));
+}
+
+Camera* AddCamera(const char* name, Vec3 pos, Vec3 target) {
+  Node* n = Node::Create(name);
+  n->SetPosition(pos);
+  const Vec3 d = glm::normalize(target - pos);
+  n->SetEulerAngles(Vec3(glm::degrees(-std::asin(d.y)), glm::degrees(std::atan2(d.x, d.z)), 0));
+  return n->AddComponent<Camera>();
+}
+
+Light* AddLight(Vec3 euler) {
+  Node* n = Node::Create("Sun");
+  n->SetEulerAngles(euler);
+  return n->AddComponent<Light>();
+}
+
+glm::u8vec4 At(const Texture& t, Camera* cam, Vec3 world) {
+  const Vec3 s = cam->WorldToScreenPoint(world);
+  return t.PixelAt(static_cast<int>(s.x), t.height - 1 - static_cast<int>(s.y));
+}
+
+glm::u8vec4 Centre(const Texture& t) { return t.PixelAt(t.width / 2, t.height / 2); }
+
+float Luma(glm::u8vec4 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
+
+bool LoggedSince(size_t before, const std::string& needle) {
+  const auto& all = Log::All();
+  for (size_t i = before; i < all.size(); ++i)
+    if (all[i].find(needle) != std::string::npos) return true;
+  return false;
+}
+
+#define EXPECT_RGB_NEAR(c, r, g, b, tol) \
+  do {                                   \
+    EXPECT_NEAR((c).x, r, tol);          \
+    EXPECT_NEAR((c).y, g, tol);          \
+    EXPECT_NEAR((c).z, b, tol);          \
+  } while (0)
+
+// Mirrors its camera's picture the way the game's mirror cameras do.
+class TestMirror : public Component, public CameraRenderHooks {
+  CURBSIDE_COMPONENT(TestMirror)
+ public:
+  bool invertWinding = true;
+  void OnPreCull(Camera& c) override {
+    c.ResetWorldToCameraMatrix();
+    c.ResetProjectionMatrix();
+    c.SetProjectionMatrix(c.projectionMatrix() * glm::scale(Mat4(1), Vec3(-1, 1, 1)));
+  }
+  void OnPreRender(Camera&) override {
+    if (invertWinding) Renderer::SetInvertCulling(true);
+  }
+  void OnPostRender(Camera&) override { Renderer::SetInvertCulling(false); }
+};
+
+class RenderTest : public ::testing::TestWithParam<GlApi> {
+ protected:
+  void SetUp() override {
+    Engine::ResetForTests();
+    Screen::SetSize(kW, kH);
+    if (!Window::hasContext() || Window::currentApi() != GetParam()) {
+      Window::Close();
+      Window::SetPreferredApi(GetParam());
+      std::string err;
+      ASSERT_TRUE(Window::OpenOffscreen(kW, kH, &err)) << err;
+    }
+    ASSERT_TRUE(Renderer::ready());
+    ASSERT_EQ(Renderer::gles(), GetParam() == GlApi::Gles);
+  }
+  void TearDown() override {
+    Engine::ResetForTests();
+    Renderer::SetUIDrawListProvider(nullptr);
+    RenderSettings::instancing = true;
+    Screen::SetSize(1280, 720);
+  }
+
+  // The plate, a red box on it, a camera looking at the box and a low sun from the left.
+  Camera* Stage() {
+    AddMesh("Ground", Mesh::Plane(Vec2(30, 30)), Mat(Vec4(0.6f, 0.6f, 0.6f, 1)), Vec3(0));
+    box_ = AddMesh("Box", Mesh::Box(Vec3(2)), Mat(Vec4(0.9f, 0.1f, 0.1f, 1)), Vec3(0, 1, 0));
+    AddLight(Vec3(55, 60, 0));
+    return AddCamera("MainCamera", Vec3(0, 7, -9), Vec3(0, 1, 0));
+  }
+  std::shared_ptr<Texture> Shot() {
+    auto t = Renderer::Capture();
+    EXPECT_TRUE(t);
+    EXPECT_EQ(t ? t->width : 0, kW);
+    return t ? t : Texture::FromPixels(1, 1, {0, 0, 0, 0});
+  }
+  Node* box_ = nullptr;
+};
+
+TEST_P(RenderTest, BoxAtTheCentreOverSolidClearColour) {
+  Camera* cam = Stage();
+  cam->backgroundColor = Vec4(0.2f, 0.4f, 0.6f, 1);
+  auto t = Shot();
+  const auto c = Centre(*t);
+  EXPECT_GT(c.x, 120);
+  EXPECT_GT(c.x, c.y + 60);
+  EXPECT_GT(c.x, c.z + 60);
+  // Above the horizon nothing but the clear colour.
+  EXPECT_RGB_NEAR(t->PixelAt(2, 2), 51, 102, 153, 1);
+  EXPECT_RGB_NEAR(t->PixelAt(kW - 3, 2), 51, 102, 153, 1);
+}
+
+TEST_P(RenderTest, ShadowIsDarkerThanLitGround) {
+  Camera* cam = Stage();
+  auto t = Shot();
+  // The sun shines towards +x: the box throws its shadow on that side.
+  const float shadow = Luma(At(*t, cam, Vec3(1.5f, 0, 0.4f)));
+  const float lit = Luma(At(*t, cam, Vec3(-2.5f, 0, 0)));
+  EXPECT_LT(shadow, lit * 0.8f) << "shadow " << shadow << " lit " << lit;
+  EXPECT_GT(shadow, 20.0f) << "ambient light still reaches the shadow";
+  // Without shadows the same spot is lit.
+  Light::All().front()->shadows = false;
+  auto t2 = Shot();
+  EXPECT_GT(Luma(At(*t2, cam, Vec3(1.5f, 0, 0.4f))), lit * 0.9f);
+}
+
+TEST_P(RenderTest, ClearFlagsOfALaterCamera) {
+  struct Case {
+    std::int32_t clear;
+    int r, g, b;  // expected corner colour
+  } cases[] = {{Camera::kDepthOnly, 0, 255, 0}, {Camera::kNothing, 0, 255, 0}, {Camera::kSolidColor, 0, 0, 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clear);
+    Engine::ResetForTests();
+    Camera* back = Stage();
+    back->backgroundColor = Vec4(0, 1, 0, 1);
+    back->cullingMask = 0;  // sees nothing, only clears
+    Camera* front = AddCamera("Front", Vec3(0, 7, -9), Vec3(0, 1, 0));
+    front->depth = 1;
+    front->clearFlags = c.clear;
+    front->backgroundColor = Vec4(0, 0, 1, 1);
+    auto t = Shot();
+    EXPECT_RGB_NEAR(t->PixelAt(2, 2), c.r, c.g, c.b, 1);
+    const auto centre = Centre(*t);
+    EXPECT_GT(centre.x, centre.y + 60) << "the later camera draws the box over the earlier picture";
+  }
+}
+
+TEST_P(RenderTest, MirroredProjectionFlipsThePictureAndNeedsInvertedWinding) {
+  Camera* cam = AddCamera("Mirror", Vec3(0, 0, -10), Vec3(0, 0, 0));
+  cam->backgroundColor = Vec4(0, 0, 0, 1);
+  AddCard("Card", Vec4(1, 0, 1, 1), Vec3(-3, 0, 0));
+  auto plain = Shot();
+  const Vec3 s = cam->WorldToScreenPoint(Vec3(-3, 0, 0));
+  const int x = static_cast<int>(s.x), y = kH - 1 - static_cast<int>(s.y);
+  ASSERT_LT(x, kW / 2);
+  EXPECT_RGB_NEAR(plain->PixelAt(x, y), 255, 0, 255, 1);
+  EXPECT_RGB_NEAR(plain->PixelAt(kW - 1 - x, y), 0, 0, 0, 1);
+
+  auto* mirror = cam->node()->AddComponent<TestMirror>();
+  auto flipped = Shot();
+  EXPECT_RGB_NEAR(flipped->PixelAt(kW - 1 - x, y), 255, 0, 255, 1);
+  EXPECT_RGB_NEAR(flipped->PixelAt(x, y), 0, 0, 0, 1);
+  EXPECT_FALSE(Renderer::invertCulling()) << "restored after the camera drew";
+
+  // The mirrored projection turns front faces into back faces: without the inverted winding the
+  // one-sided card is culled away.
+  mirror->invertWinding = false;
+  auto culled = Shot();
+  EXPECT_RGB_NEAR(culled->PixelAt(kW - 1 - x, y), 0, 0, 0, 1);
+}
+
+TEST_P(RenderTest, CullingMaskHidesALayer) {
+  struct Case {
+    std::int32_t mask;
+    bool boxVisible;
+  } cases[] = {{-1, true}, {~(1 << 8), false}, {1 << 8, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    Engine::ResetForTests();
+    Camera* cam = Stage();
+    box_->SetLayer(8);
+    cam->cullingMask = c.mask;
+    const auto centre = Centre(*Shot());
+    EXPECT_EQ(centre.x > centre.y + 60, c.boxVisible);
+  }
+}
+
+TEST_P(RenderTest, UIDrawListIsDrawnOnTopInCanvasUnits) {
+  Stage();
+  UIDrawList ui;
+  const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const Vec2 centre[4] = {{600, 320}, {680, 320}, {680, 400}, {600, 400}};  // around the canvas centre
+  ui.AddQuad(centre, uv, Vec4(1, 0, 1, 1), nullptr);
+  const Vec2 corner[4] = {{0, 0}, {90, 0}, {90, 90}, {0, 90}};  // bottom-left corner
+  ui.AddQuad(corner, uv, Vec4(0, 1, 1, 1), nullptr);
+  Renderer::SetUIDrawListProvider([&ui]() -> const UIDrawList& { return ui; });
+  auto t = Shot();
+  EXPECT_RGB_NEAR(Centre(*t), 255, 0, 255, 1);  // over the box
+  // 320 x 180 pixels: a canvas unit is a quarter pixel; the corner quad covers 22.5 pixels.
+  EXPECT_RGB_NEAR(t->PixelAt(10, kH - 10), 0, 255, 255, 1);
+  EXPECT_NE(t->PixelAt(30, kH - 10), t->PixelAt(10, kH - 10));
+  EXPECT_NE(t->PixelAt(10, kH - 30), t->PixelAt(10, kH - 10));
+
+  // A wider screen keeps the canvas height: the same quad stays 90 units high at the left edge.
+  Screen::SetSize(400, 180);
+  auto wide = Renderer::Capture();
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->width, 400);
+  EXPECT_RGB_NEAR(wide->PixelAt(10, kH - 10), 0, 255, 255, 1);
+  // Canvas x counts from the left edge: the quad around x = 640 units sits at 160 pixels, left of centre.
+  EXPECT_RGB_NEAR(wide->PixelAt(160, 90), 255, 0, 255, 1);
+}
+
+TEST_P(RenderTest, CameraTextureShownByTheUIKeepsItsOrientation) {
+  // A texture camera sees red above blue; the screen camera sees nothing; the UI shows the texture.
+  Camera* rt = AddCamera("TextureCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+  rt->targetTexture = "TestTarget";
+  rt->targetTextureSize = Vec2(128, 64);
+  rt->depth = 5;  // texture cameras draw before the screen even with a higher depth
+  AddCard("Top", Vec4(1, 0, 0, 1), Vec3(0, 3, 0), 6);
+  AddCard("Bottom", Vec4(0, 0, 1, 1), Vec3(0, -3, 0), 6);
+  Camera* screen = AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+  screen->cullingMask = 0;
+  UIDrawList ui;
+  const Vec2 full[4] = {{0, 0}, {1280, 0}, {1280, 720}, {0, 720}};
+  const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  ui.AddQuad(full, uv, Vec4(1), rt->GetTargetTexture());
+  Renderer::SetUIDrawListProvider([&ui]() -> const UIDrawList& { return ui; });
+  auto t = Shot();
+  EXPECT_RGB_NEAR(t->PixelAt(kW / 2, kH / 6), 255, 0, 0, 2);
+  EXPECT_RGB_NEAR(t->PixelAt(kW / 2, kH * 5 / 6), 0, 0, 255, 2);
+}
+
+TEST_P(RenderTest, TransparentSurfacesBlendBackToFrontOverOpaqueOnes) {
+  Camera* cam = AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+  AddCard("Wall", Vec4(1, 0, 0, 1), Vec3(0, 0, 0), 6);
+  // Added near first: the order must come from the distance, not from the scene.
+  AddCard("Near", Vec4(0, 0, 1, 0.5f), Vec3(0, 0, -5), 4, true);
+  AddCard("Far", Vec4(0, 1, 0, 0.5f), Vec3(0, 0, -3), 4, true);
+  (void)cam;
+  const auto c = Centre(*Shot());
+  // blue/2 + (green/2 + red/2)/2
+  EXPECT_RGB_NEAR(c, 64, 64, 128, 3);
+}
+
+TEST_P(RenderTest, RepeatedMeshesAreInstancedWithTheSamePicture) {
+  Camera* cam = Stage();
+  cam->node()->SetPosition(Vec3(0, 25, -25));
+  auto mesh = Mesh::Box(Vec3(1, 1, 2));
+  auto mat = Mat(Vec4(0.2f, 0.5f, 0.9f, 1));
+  for (int i = 0; i < 40; ++i)
+    AddMesh("Car", mesh, mat, Vec3(static_cast<float>(i % 8) * 3 - 10.5f, 0.5f, static_cast<float>(i / 8) * 4 + 3));
+  auto instanced = Shot();
+  const RenderStats a = Renderer::lastStats();
+  RenderSettings::instancing = false;
+  auto single = Shot();
+  const RenderStats b = Renderer::lastStats();
+  EXPECT_EQ(a.instances, 42);
+  EXPECT_EQ(b.instances, 42);
+  EXPECT_EQ(a.drawCalls - a.shadowDrawCalls, 3);  // ground, red box, the 40 cars
+  EXPECT_EQ(b.drawCalls - b.shadowDrawCalls, 42);
+  EXPECT_LT(a.shadowDrawCalls, b.shadowDrawCalls);
+  int worst = 0;
+  for (size_t i = 0; i < instanced->pixels.size(); ++i)
+    worst = std::max(worst, std::abs(instanced->pixels[i] - single->pixels[i]));
+  EXPECT_LE(worst, 2);
+}
+
+TEST_P(RenderTest, VertexColoursMultiplyTheMaterialColour) {
+  struct Case {
+    Vec4 material, vertex;
+    Vec3 emissive;
+    int r, g, b;
+  } cases[] = {
+      {Vec4(1), Vec4(0, 1, 0, 1), Vec3(0), 0, 255, 0},
+      {Vec4(1, 0.5f, 1, 1), Vec4(0.5f, 1, 1, 1), Vec3(0), 128, 128, 255},
+      {Vec4(1, 0, 0, 1), Vec4(0, 1, 0, 1), Vec3(0), 0, 0, 0},
+      {Vec4(0, 0, 0, 1), Vec4(1), Vec3(0.5f, 0.5f, 0), 128, 128, 0},  // emissive adds
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.r * 1000000 + c.g * 1000 + c.b);
+    Engine::ResetForTests();
+    AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+    auto m = Mat(c.material, true);
+    m->emissive = c.emissive;
+    AddMesh("Card", Mesh::Plane(Vec2(6), c.vertex), m, Vec3(0), Vec3(-90, 0, 0));
+    EXPECT_RGB_NEAR(Centre(*Shot()), c.r, c.g, c.b, 1);
+  }
+}
+
+TEST_P(RenderTest, ParticlesAreDrawnFacingTheCamera) {
+  Camera* cam = AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+  cam->backgroundColor = Vec4(0, 0, 0, 1);
+  Node* fx = Node::Create("Effect");
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  ps->emissionRate = 0;
+  ps->startSpeed = Vec2(0);
+  ps->startSize = Vec2(3);
+  ps->startColor = Vec4(1, 0.8f, 0.2f, 1);
+  ps->stopAction = ParticleSystem::kNone;
+  ps->shapeRadius = 0;
+  ps->Emit(1);
+  auto t = Shot();
+  const auto c = Centre(*t);
+  EXPECT_GT(c.x, 200);
+  EXPECT_GT(c.y, 150);
+  EXPECT_LT(c.z, 80);
+  EXPECT_EQ(Renderer::lastStats().particles, 1);
+  // The dot fades out towards its rim: well outside it the background shows.
+  EXPECT_RGB_NEAR(t->PixelAt(kW / 2 + kH / 3, kH / 2), 0, 0, 0, 1);
+}
+
+TEST_P(RenderTest, BrokenSurfaceShaderFallsBackToPlainColour) {
+  Window::Close();
+  Renderer::BreakSurfaceShaderForTests(true);
+  const size_t before = Log::All().size();
+  std::string err;
+  ASSERT_TRUE(Window::OpenOffscreen(kW, kH, &err)) << err;
+  Renderer::BreakSurfaceShaderForTests(false);
+  EXPECT_TRUE(LoggedSince(before, "does not compile"));
+  EXPECT_TRUE(Renderer::usingFallbackShader());
+  Stage();
+  EXPECT_RGB_NEAR(Centre(*Shot()), 230, 26, 26, 1);  // the box's material colour, flat
+  Window::Close();  // the next test gets a working context
+}
+
+TEST_P(RenderTest, MissingResourcesDrawNothingAndDoNotStopTheFrame) {
+  Camera* cam = Stage();
+  cam->backgroundColor = Vec4(0, 0, 0, 1);
+  Node* n = Node::Create("Ghost");
+  auto* r = n->AddComponent<MeshRenderer>();
+  r->mesh = "Models/DoesNotExist";
+  r->materials = {"Materials/DoesNotExist"};
+  auto broken = std::make_shared<Mesh>();
+  broken->positions = {Vec3(0), Vec3(1, 0, 0), Vec3(0, 1, 0)};
+  broken->normals.assign(3, Vec3(0, 0, -1));
+  broken->indices = {0, 1, 7};
+  broken->submeshes = {SubMesh{0, 3}};
+  AddMesh("Broken", broken, Mat(Vec4(1)), Vec3(0, 3, 0));
+  const size_t before = Log::All().size();
+  auto t = Shot();
+  EXPECT_TRUE(LoggedSince(before, "cannot be drawn"));
+  const auto c = Centre(*t);
+  EXPECT_GT(c.x, c.y + 60) << "the rest of the scene is drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Api, RenderTest, ::testing::Values(GlApi::Desktop, GlApi::Gles),
+                         [](const ::testing::TestParamInfo<GlApi>& info) {
+                           return info.param == GlApi::Gles ? "Gles" : "Desktop";
+                         });
+
+}  // namespace
