@@ -76,7 +76,9 @@ bool Storage::WriteAtomic(std::string_view relPath, std::string_view data) {
   }
   std::error_code ec;
   fs::create_directories(file->parent_path(), ec);
-  const fs::path tmp = file->string() + ".tmp" + std::to_string(::getpid());
+  // One fixed name per file: a write killed half-way leaves at most this one file behind, and the
+  // next write truncates it.
+  const fs::path tmp = file->string() + ".tmp";
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
     Log::Write("Storage: cannot write " + std::string(relPath));

@@ -1,6 +1,8 @@
 #include "game/support/TextManager.h"
 
 #include "engine/Console.h"
+#include "engine/Engine.h"
+#include "engine/text/Fonts.h"
 #include "engine/Log.h"
 #include "engine/Startup.h"
 #include "game/data/FileManager.h"
@@ -172,6 +174,13 @@ void LanguageCommand(const Args& args) {
 CURBSIDE_STARTUP(TextCommands, 200) {
   engine::Console::Register("text", "text <key> [language]", TextCommand);
   engine::Console::Register("language", "language <tag>", LanguageCommand);
+  // The glyph forms follow the player's language (Japanese and Chinese share code points), however
+  // the language was set: by the host, the options popup or the console.
+  engine::Engine::AddSystem(engine::Engine::Phase::AfterUpdate, [] {
+    if (!MainManager::HasInstance()) return;
+    const std::string tag(Consts::LanguageTag(MainManager::Instance()->language));
+    if (!tag.empty() && tag != engine::Fonts::language()) engine::Fonts::SetLanguage(tag);
+  });
 }
 
 }  // namespace game
