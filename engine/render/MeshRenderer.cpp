@@ -2,6 +2,7 @@
 
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Time.h"
 
 namespace engine {
 
@@ -105,6 +106,21 @@ bool MeshRenderer::GetWorldBounds(Vec3& mn, Vec3& mx) {
   mn = worldMin_;
   mx = worldMax_;
   return true;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+std::int64_t MeshRenderer::FramesStill() {
+  const auto v = node() ? node()->transformVersion() : 0;
+  const Mesh* m = mesh_.get();
+  if (movedFrame_ < 0 || v != stillVersion_ || m != stillMesh_) {
+    stillVersion_ = v;
+    stillMesh_ = m;
+    movedFrame_ = Time::frameCount;
+  }
+  return Time::frameCount - movedFrame_;
 }
 
 }  // namespace engine

@@ -46,6 +46,9 @@ class MeshRenderer : public Component {
 
   // World-space box around the mesh; false without a mesh.
   bool GetWorldBounds(Vec3& mn, Vec3& mx);
+  // Frames since the node last moved, as seen by the calls to this (the renderer asks once a
+  // frame and keeps still casters in a cached shadow map).
+  std::int64_t FramesStill();
 
   static const std::vector<MeshRenderer*>& All() { return live_.items(); }
 
@@ -61,6 +64,9 @@ class MeshRenderer : public Component {
   std::uint64_t boundsMeshVersion_ = 0;
   const Mesh* boundsMesh_ = nullptr;
   Vec3 worldMin_{0}, worldMax_{0};
+  std::uint64_t stillVersion_ = 0;
+  std::int64_t movedFrame_ = -1;
+  const Mesh* stillMesh_ = nullptr;
   static inline LiveList<MeshRenderer> live_;
 };
 

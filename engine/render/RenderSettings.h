@@ -27,8 +27,9 @@ struct RenderSettings {
   // Draw repeated meshes with one instanced call per (mesh, submesh, material); off: one call
   // per renderer (the baseline the benchmark compares against).
   static inline bool instancing = true;
-  // Multisampling of the frame (0, 2 or 4).
-  static inline int msaaSamples = 4;
+  // Multisampling of the frame (0, 2 or 4); -1 chooses: 4, except for the live window on a
+  // software renderer, where it would cost about half the frame rate (screenshots keep 4).
+  static inline int msaaSamples = -1;
   // Reported by the frame-rate overlay.
   static inline int qualityLevel = 2;
 };

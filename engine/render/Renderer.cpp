@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -100,6 +101,7 @@ struct FrameLight {
   float shadowStrength = 0;
   bool shadows = false;
   Mat4 shadowMatrix{1};
+  GLuint shadowTexture = 0;
   float texelWorld = 0;
 };
 
@@ -113,12 +115,18 @@ struct State {
   GLuint boundProgram = 0;
   SimpleProgram shadow, plain, particle, ui;
   GLuint white = 0, dot = 0;
-  GLuint shadowTex = 0, shadowFbo = 0;
+  // Two shadow maps: casters that have stood still are drawn into the static one only when they
+  // (or the light, or the covered region) change; each frame the moving casters are drawn over a
+  // copy of it. A still scene therefore costs no shadow drawing at all.
+  GLuint shadowTex = 0, shadowFbo = 0, staticShadowTex = 0, staticShadowFbo = 0;
   int shadowRes = 0;
+  std::uint64_t staticSignature = 0;
   GLuint instanceVbo = 0;
   GLuint particleVao = 0, particleVbo = 0, quadIbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   int maxSamples = 0;
+  bool noMultisampling = false;
+  bool software = false;  // llvmpipe and the like: every pixel costs CPU time
   FrameTarget frame;
   std::unordered_set<Texture*> textures;
   std::unordered_map<Texture*, glm::ivec2> textureSizes;
@@ -127,6 +135,8 @@ struct State {
   PendingDeletes pending;
   std::function<const UIDrawList&()> uiProvider;
   std::vector<DebugText> texts;
+  std::vector<std::pair<int, std::function<void()>>> guiHandlers;
+  int nextGuiHandler = 0;
   bool fps = false;
   float fpsDelta = 1.0f / 60.0f;
   bool invert = false;
@@ -534,15 +544,12 @@ void MakeStaticResources() {
   glBindVertexArray(0);
 }
 
-void EnsureShadowMap(int res) {
-  auto& s = S();
-  res = std::clamp(res, 256, 4096);
-  if (s.shadowTex && s.shadowRes == res) return;
-  if (!s.shadowTex) {
-    glGenTextures(1, &s.shadowTex);
-    glGenFramebuffers(1, &s.shadowFbo);
+void MakeDepthMap(GLuint& tex, GLuint& fbo, int res) {
+  if (!tex) {
+    glGenTextures(1, &tex);
+    glGenFramebuffers(1, &fbo);
   }
-  glBindTexture(GL_TEXTURE_2D, s.shadowTex);
+  glBindTexture(GL_TEXTURE_2D, tex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -550,13 +557,22 @@ void EnsureShadowMap(int res) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s.shadowTex, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, tex, 0);
   const GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
   glReadBuffer(GL_NONE);
-  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Write("Renderer: the shadow map is incomplete");
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Log::Write("Renderer: a shadow map is incomplete");
+}
+
+void EnsureShadowMap(int res) {
+  auto& s = S();
+  res = std::clamp(res, 256, 4096);
+  if (s.shadowTex && s.shadowRes == res) return;
+  MakeDepthMap(s.shadowTex, s.shadowFbo, res);
+  MakeDepthMap(s.staticShadowTex, s.staticShadowFbo, res);
   s.shadowRes = res;
+  s.staticSignature = 0;
 }
 
 void DeleteFrameTarget(FrameTarget& f) {
@@ -569,9 +585,9 @@ void DeleteFrameTarget(FrameTarget& f) {
   f = FrameTarget{};
 }
 
-void EnsureFrameTarget(int w, int h) {
+void EnsureFrameTarget(int w, int h, int wanted) {
   auto& s = S();
-  int samples = std::clamp(RenderSettings::msaaSamples, 0, s.maxSamples);
+  int samples = s.noMultisampling ? 0 : std::clamp(wanted, 0, s.maxSamples);
   if (samples == 1) samples = 0;
   if (s.frame.fbo && s.frame.w == w && s.frame.h == h && s.frame.samples == samples) return;
   DeleteFrameTarget(s.frame);
@@ -600,9 +616,9 @@ void EnsureFrameTarget(int w, int h) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, f.msDepth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       Log::Write("Renderer: multisampling is not available, drawing without it");
-      RenderSettings::msaaSamples = 0;
+      s.noMultisampling = true;
       DeleteFrameTarget(f);
-      EnsureFrameTarget(w, h);
+      EnsureFrameTarget(w, h, 0);
     }
   }
 }
@@ -683,14 +699,61 @@ void DrawBatch(const Batch& b) {
 
 // ---- Shadows
 
+// Frames a caster must stand still before it goes into the cached static shadow map.
+constexpr std::int64_t kStillFrames = 30;
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+std::uint64_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res) {
+  auto& s = S();
+  s.batches.clear();
+  s.instanceData.clear();
+  MakeBatches(s.items, s.matrices, s.batches, s.instanceData, false);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, res, res);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  if (clear) glClear(GL_DEPTH_BUFFER_BIT);
+  if (s.batches.empty()) return;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // Only the faces turned away from the light go into the map: lit surfaces then never shadow
+  // themselves (no acne), and the ground, facing the light, costs nothing to draw. The light
+  // looks down a right-handed view, so its front faces wind counter-clockwise.
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glCullFace(GL_FRONT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.0f, 2.0f);
+  glDisable(GL_BLEND);
+  UseProgram(s.shadow.id);
+  glUniformMatrix4fv(s.shadow.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  UploadInstances(s.instanceData);
+  const int before = s.stats.drawCalls;
+  for (const auto& b : s.batches) DrawBatch(b);
+  s.stats.shadowDrawCalls += s.stats.drawCalls - before;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glCullFace(GL_BACK);
+}
+
 bool RenderShadowMap(Camera& cam, FrameLight& light) {
   auto& s = S();
   if (!s.shadow.id) return false;
   EnsureShadowMap(RenderSettings::shadowResolution);
   const int res = s.shadowRes;
 
-  // The slice of the main camera's view that gets shadows, bounded by a sphere so that its size
-  // does not change as the camera turns (no shimmering edges).
+  // The region that gets shadows: the slice of the main camera's view up to the shadow distance,
+  // bounded by a sphere (its size does not change as the camera turns, so edges do not shimmer)
+  // whose centre moves in steps of an eighth of its size (so the static map lasts while the
+  // camera moves a little). A scene smaller than that region is covered whole instead, once.
   const float n = std::max(cam.nearClipPlane, 0.01f);
   const float f = std::clamp(RenderSettings::shadowDistance, n + 1.0f, std::max(cam.farClipPlane, n + 1.0f));
   Mat4 proj;
@@ -710,8 +773,26 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
   }
   float radius = 0;
   for (const auto& c : corners) radius = std::max(radius, glm::length(c - center));
-  radius = std::ceil(radius * 4.0f) / 4.0f;
   if (!(radius > 0) || !IsFinite(center)) return false;
+  const float step = std::max(1.0f, std::ceil(radius / 8.0f));
+  center = glm::floor(center / step + 0.5f) * step;
+  radius = std::ceil(radius) + step;
+
+  Vec3 sceneMin(1e30f), sceneMax(-1e30f);
+  for (MeshRenderer* r : MeshRenderer::All()) {
+    Vec3 mn, mx;
+    if (!r->castShadows || r->node()->layer() == 5 /* UI */ || !r->GetWorldBounds(mn, mx)) continue;
+    sceneMin = glm::min(sceneMin, mn);
+    sceneMax = glm::max(sceneMax, mx);
+  }
+  if (sceneMin.x <= sceneMax.x) {
+    const Vec3 sc = (sceneMin + sceneMax) * 0.5f;
+    const float sr = std::ceil(glm::length(sceneMax - sceneMin) * 0.5f) + 1.0f;
+    if (sr <= radius) {
+      center = glm::floor(sc + 0.5f);
+      radius = sr + 1.0f;
+    }
+  }
 
   const Vec3 dir = -light.toLight;
   const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
@@ -720,57 +801,67 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
   const float texel = 2 * radius / static_cast<float>(res);
   c.x = std::floor(c.x / texel) * texel;
   c.y = std::floor(c.y / texel) * texel;
-  // Casters up to 150 m towards the light still throw their shadow into the slice.
+  // Casters up to 150 m towards the light still throw their shadow into the region.
   const Mat4 lightProj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius - 150.0f,
                                     -c.z + radius + 1.0f);
   const Mat4 viewProj = lightProj * view;
   const Frustum frustum(viewProj);
 
-  s.items.clear();
-  s.matrices.clear();
+  // Casters in the light's box, still ones and moving ones apart.
+  struct Caster {
+    MeshRenderer* r;
+    Mesh* mesh;
+  };
+  std::vector<Caster> still, moving;
+  std::uint64_t signature = Mix(Mix(Mix(1, static_cast<std::uint64_t>(res)), Bits(radius)), Bits(c.x));
+  signature = Mix(Mix(Mix(Mix(signature, Bits(c.y)), Bits(c.z)), Bits(dir.x)), Bits(dir.y) ^ (Bits(dir.z) << 32));
   for (MeshRenderer* r : MeshRenderer::All()) {
-    if (!r->castShadows || r->node()->layer() == 5 /* UI */) continue;
+    if (!r->castShadows || r->node()->layer() == 5) continue;
     const auto& mesh = r->sharedMesh();
     Vec3 mn, mx;
     if (!mesh || !r->GetWorldBounds(mn, mx) || !frustum.Intersects(mn, mx)) continue;
     if (!EnsureMesh(*mesh)) continue;
-    const auto mi = static_cast<std::uint32_t>(s.matrices.size());
-    bool any = false;
-    for (std::uint32_t k = 0; k < mesh->submeshes.size(); ++k) {
-      if (r->GetMaterial(k)->transparent || mesh->submeshes[k].indexCount == 0) continue;
-      s.items.push_back(Item{mesh.get(), k, nullptr, false, mi, 0});
-      any = true;
+    if (r->FramesStill() >= kStillFrames) {
+      still.push_back({r, mesh.get()});
+      signature = Mix(Mix(Mix(signature, reinterpret_cast<std::uintptr_t>(r)), r->node()->transformVersion()),
+                      reinterpret_cast<std::uintptr_t>(mesh.get()) ^ (mesh->version << 48));
+      for (std::uint32_t k = 0; k < mesh->submeshes.size(); ++k)
+        signature = Mix(signature, r->GetMaterial(k)->transparent ? 2 : 1);
+    } else {
+      moving.push_back({r, mesh.get()});
     }
-    if (any) s.matrices.push_back(r->node()->localToWorld());
   }
-  s.batches.clear();
-  s.instanceData.clear();
-  MakeBatches(s.items, s.matrices, s.batches, s.instanceData, false);
+  auto collect = [&](const std::vector<Caster>& list) {
+    s.items.clear();
+    s.matrices.clear();
+    for (const auto& cs : list) {
+      const auto mi = static_cast<std::uint32_t>(s.matrices.size());
+      bool any = false;
+      for (std::uint32_t k = 0; k < cs.mesh->submeshes.size(); ++k) {
+        if (cs.r->GetMaterial(k)->transparent || cs.mesh->submeshes[k].indexCount == 0) continue;
+        s.items.push_back(Item{cs.mesh, k, nullptr, false, mi, 0});
+        any = true;
+      }
+      if (any) s.matrices.push_back(cs.r->node()->localToWorld());
+    }
+  };
 
-  glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
-  glViewport(0, 0, res, res);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  // Only the faces turned away from the light go into the map: lit surfaces then never shadow
-  // themselves (no acne), and the ground, facing the light, costs nothing to draw. The light
-  // looks down a right-handed view, so its front faces wind counter-clockwise.
-  glEnable(GL_CULL_FACE);
-  glFrontFace(GL_CCW);
-  glCullFace(GL_FRONT);
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(1.0f, 2.0f);
-  glDisable(GL_BLEND);
-  UseProgram(s.shadow.id);
-  glUniformMatrix4fv(s.shadow.viewProj, 1, GL_FALSE, &viewProj[0][0]);
-  UploadInstances(s.instanceData);
-  const int before = s.stats.drawCalls;
-  for (const auto& b : s.batches) DrawBatch(b);
-  s.stats.shadowDrawCalls = s.stats.drawCalls - before;
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  glCullFace(GL_BACK);
+  if (signature != s.staticSignature) {
+    collect(still);
+    DrawCasters(s.staticShadowFbo, true, viewProj, res);
+    s.staticSignature = signature;
+  } else {
+    s.stats.shadowMapReused = true;
+  }
+  light.shadowTexture = s.staticShadowTex;
+  if (!moving.empty()) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.staticShadowFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.shadowFbo);
+    glBlitFramebuffer(0, 0, res, res, 0, 0, res, res, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    collect(moving);
+    DrawCasters(s.shadowFbo, false, viewProj, res);
+    light.shadowTexture = s.shadowTex;
+  }
 
   const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
   light.shadowMatrix = bias * viewProj;
@@ -994,9 +1085,9 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
   glDisable(GL_BLEND);
 
   ++s.passStamp;
-  g_pass = PassContext{&pass, &light, &cam, light.shadows && s.shadowTex};
+  g_pass = PassContext{&pass, &light, &cam, light.shadows && light.shadowTexture};
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, s.shadowTex);
+  glBindTexture(GL_TEXTURE_2D, light.shadowTexture);
   glActiveTexture(GL_TEXTURE0);
   for (size_t i = 0; i < opaqueBatches; ++i) DrawSurfaceBatch(s.batches[i]);
 
@@ -1178,6 +1269,10 @@ bool Renderer::OnContextCreated(bool gles) {
   }
   MakeStaticResources();
   glGetIntegerv(GL_MAX_SAMPLES, &s.maxSamples);
+  s.noMultisampling = false;
+  const std::string name = renderer ? renderer : "";
+  s.software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+               name.find("SwiftShader") != std::string::npos;
   s.ready = true;
   Log::Write(std::string("Renderer: ") + (versionText ? versionText : "?") + " on " + (renderer ? renderer : "?"));
   return true;
@@ -1205,9 +1300,10 @@ void Renderer::OnContextLost() {
       if (p) glDeleteProgram(p);
     for (GLuint smp : {s.samplerRepeatMip, s.samplerRepeat, s.samplerClamp, s.samplerClampNearest})
       if (smp) glDeleteSamplers(1, &smp);
-    for (GLuint t : {s.white, s.dot, s.shadowTex})
+    for (GLuint t : {s.white, s.dot, s.shadowTex, s.staticShadowTex})
       if (t) glDeleteTextures(1, &t);
-    if (s.shadowFbo) glDeleteFramebuffers(1, &s.shadowFbo);
+    for (GLuint fb : {s.shadowFbo, s.staticShadowFbo})
+      if (fb) glDeleteFramebuffers(1, &fb);
     for (GLuint b : {s.instanceVbo, s.particleVbo, s.quadIbo, s.uiVbo, s.uiIbo})
       if (b) glDeleteBuffers(1, &b);
     for (GLuint v : {s.particleVao, s.uiVao})
@@ -1231,7 +1327,8 @@ void Renderer::OnContextLost() {
   s.mipVersions.clear();
   s.boundProgram = 0;
   s.shadow = s.plain = s.particle = s.ui = SimpleProgram{};
-  s.white = s.dot = s.shadowTex = s.shadowFbo = 0;
+  s.white = s.dot = s.shadowTex = s.shadowFbo = s.staticShadowTex = s.staticShadowFbo = 0;
+  s.staticSignature = 0;
   s.shadowRes = 0;
   s.instanceVbo = s.particleVbo = s.quadIbo = s.uiVbo = s.uiIbo = s.particleVao = s.uiVao = 0;
   s.frame = FrameTarget{};
@@ -1245,7 +1342,8 @@ void Renderer::RenderFrame(bool toWindow) {
   FlushDeletes();
   s.stats = RenderStats{};
   const int W = Screen::width(), H = Screen::height();
-  EnsureFrameTarget(W, H);
+  const int samples = RenderSettings::msaaSamples >= 0 ? RenderSettings::msaaSamples : (toWindow && s.software ? 0 : 4);
+  EnsureFrameTarget(W, H, samples);
 
   // Screen cameras after those that draw into textures; each group by depth, then by age.
   std::vector<Camera*> cams;
@@ -1284,6 +1382,8 @@ void Renderer::RenderFrame(bool toWindow) {
 
   glBindFramebuffer(GL_FRAMEBUFFER, s.frame.drawFbo());
   if (s.uiProvider) DrawUIList(s.uiProvider(), W, H);
+  // Over a copy: a handler may add or remove handlers.
+  for (auto handlers = s.guiHandlers; auto& [id, fn] : handlers) fn();
   DrawDebugTexts(W, H);
   s.texts.clear();
 
@@ -1349,6 +1449,17 @@ void Renderer::DrawDebugText(const Vec4& rect, const std::string& text, float fo
 
 void Renderer::SetFpsOverlay(bool on) { S().fps = on; }
 bool Renderer::fpsOverlay() { return S().fps; }
+
+int Renderer::AddGUIHandler(std::function<void()> handler) {
+  if (!handler) return 0;
+  auto& s = S();
+  s.guiHandlers.emplace_back(++s.nextGuiHandler, std::move(handler));
+  return s.nextGuiHandler;
+}
+
+void Renderer::RemoveGUIHandler(int id) {
+  std::erase_if(S().guiHandlers, [id](const auto& h) { return h.first == id; });
+}
 
 void Renderer::SetInvertCulling(bool invert) { S().invert = invert; }
 bool Renderer::invertCulling() { return S().invert; }

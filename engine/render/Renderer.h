@@ -24,6 +24,7 @@ struct RenderStats {
   int cameras = 0;
   int drawCalls = 0;        // every draw call of the frame, shadow map and UI included
   int shadowDrawCalls = 0;
+  bool shadowMapReused = false;  // the still casters' shadow map was not redrawn
   int instances = 0;        // mesh instances drawn by the cameras
   int triangles = 0;
   int particles = 0;
@@ -62,6 +63,11 @@ class Renderer {
   // The built-in frame-rate overlay (the console's `fps on|off`).
   static void SetFpsOverlay(bool on);
   static bool fpsOverlay();
+  // Immediate-mode GUI callbacks (the game's debug overlays): run each time a frame is drawn, just
+  // before the debug texts, so what they hand to DrawDebugText shows in that same frame. Returns
+  // an id for RemoveGUIHandler.
+  static int AddGUIHandler(std::function<void()> handler);
+  static void RemoveGUIHandler(int id);
 
   // Swaps which triangle winding counts as front-facing, for cameras whose projection mirrors
   // the picture. Cameras set it in OnPreRender and clear it in OnPostRender.

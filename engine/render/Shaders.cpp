@@ -23,15 +23,11 @@ layout(location = 5) in vec4 aModel1;
 layout(location = 6) in vec4 aModel2;
 layout(location = 7) in vec4 aModel3;
 uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
 uniform vec4 uUVTransform;
-uniform vec3 uLightDir;
-uniform float uNormalOffset;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
-out vec3 vShadow;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -43,13 +39,6 @@ void main() {
   vNormal = n;
   vUV = aUV * uUVTransform.xy + uUVTransform.zw;
   vColor = aColor;
-#ifdef SHADOWS
-  // Push the lookup point off the surface, more where the light grazes it: no acne, little gap.
-  float grazing = 1.0 - clamp(dot(n, uLightDir), 0.0, 1.0);
-  vShadow = (uShadowMatrix * vec4(world.xyz + n * (uNormalOffset * (0.35 + grazing)), 1.0)).xyz;
-#else
-  vShadow = vec3(0.0);
-#endif
   gl_Position = uViewProj * world;
 }
 )";
@@ -61,8 +50,9 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
-in vec3 vShadow;
 layout(location = 0) out vec4 oColor;
+uniform mat4 uShadowMatrix;
+uniform float uNormalOffset;
 uniform vec4 uColor;
 uniform vec3 uEmissive;
 uniform sampler2D uTexture;
@@ -77,8 +67,11 @@ uniform vec3 uFogColor;
 uniform vec2 uFogRange;
 
 #ifdef SHADOWS
-float ShadowLight() {
-  vec3 p = vShadow;
+// The lookup point is pushed off the surface, more where the light grazes it: no acne, little
+// gap. Worked out per pixel: a software renderer shades pixels on all its threads but vertices
+// on one.
+float ShadowLight(vec3 n, float ndl) {
+  vec3 p = (uShadowMatrix * vec4(vWorld + n * (uNormalOffset * (1.35 - ndl)), 1.0)).xyz;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // One filtered compare (2 x 2 texels, weighted): soft enough at a few centimetres a texel, and
   // a software renderer pays about as much again for each further tap.
@@ -101,7 +94,7 @@ void main() {
   float ndl = dot(n, uLightDir);
   float direct = max(ndl, 0.0);
 #ifdef SHADOWS
-  if (ndl > 0.0) direct *= mix(1.0, ShadowLight(), uShadowStrength);
+  if (ndl > 0.0) direct *= mix(1.0, ShadowLight(n, ndl), uShadowStrength);
 #endif
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   vec3 color = albedo * (ambient + uLightColor * direct) + uEmissive * uEmissive;

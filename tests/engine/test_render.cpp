@@ -162,6 +162,28 @@ TEST_P(RenderTest, ShadowIsDarkerThanLitGround) {
   EXPECT_GT(Luma(At(*t2, cam, Vec3(1.5f, 0, 0.4f))), lit * 0.9f);
 }
 
+TEST_P(RenderTest, ShadowsOfStillCastersAreDrawnOnceAndMovingOnesEveryFrame) {
+  Camera* cam = Stage();
+  Shot();
+  Engine::RunFrames(30);  // everything has now stood still long enough
+  auto a = Shot();
+  EXPECT_GT(Renderer::lastStats().shadowDrawCalls, 0);
+  auto b = Shot();
+  EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
+  EXPECT_EQ(Renderer::lastStats().shadowDrawCalls, 0);
+  EXPECT_EQ(a->pixels, b->pixels);
+
+  // A moving box is drawn over a copy of the still casters' map, and its shadow moves with it.
+  box_->SetPosition(Vec3(0, 1, -1));
+  Shot();
+  auto c = Shot();
+  EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
+  EXPECT_EQ(Renderer::lastStats().shadowDrawCalls, 1);
+  const float lit = Luma(At(*c, cam, Vec3(-2.5f, 0, -1)));
+  EXPECT_LT(Luma(At(*c, cam, Vec3(1.5f, 0, -0.6f))), lit * 0.8f);
+  EXPECT_GT(Luma(At(*c, cam, Vec3(1.5f, 0, 1.3f))), lit * 0.9f) << "no shadow left where the box stood";
+}
+
 TEST_P(RenderTest, ClearFlagsOfALaterCamera) {
   struct Case {
     std::int32_t clear;

@@ -198,9 +198,33 @@ def write_cars(out):
     return infos
 
 
+# The player's car body: the physics settings every player car shares. The controller fits the
+# wheel colliders to the chosen model (places, radius) at run time. Tuned for a small car in a car
+# park: it creeps at walking pace with no pedal, reaches about 20 km/h in ten seconds, stops in a
+# couple of metres and turns inside a bay's width.
+PLAYER_BODY = {'mass': 1000, 'drag': 0.3, 'angularDrag': 0.5}
+PLAYER_WHEEL = {
+    'mass': 20, 'radius': 0.32, 'wheelDampingRate': 0.25, 'suspensionDistance': 0.2,
+    # About 1.9 Hz with 250 kg on each wheel, damped at 0.76 of critical: settles without a bounce.
+    'suspensionSpring': {'spring': 35000, 'damper': 4500, 'targetPosition': 0.5},
+    'forwardFriction': {'extremumSlip': 0.4, 'extremumValue': 1, 'asymptoteSlip': 0.8, 'asymptoteValue': 0.5,
+                        'stiffness': 1},
+    'sidewaysFriction': {'extremumSlip': 0.2, 'extremumValue': 1, 'asymptoteSlip': 0.5, 'asymptoteValue': 0.75,
+                         'stiffness': 1},
+}
+# Both axles drive (a 1000 kg car on 150 N·m a wheel), the front one steers.
+PLAYER_AXLES = [
+    {'leftWheel': 'Car/Wheel Colliders/Wheel_Front_L', 'rightWheel': 'Car/Wheel Colliders/Wheel_Front_R',
+     'motor': True, 'steering': True, 'reverseTurn': False},
+    {'leftWheel': 'Car/Wheel Colliders/Wheel_Rear_L', 'rightWheel': 'Car/Wheel Colliders/Wheel_Rear_R',
+     'motor': True, 'steering': False, 'reverseTurn': False},
+]
+
+
 def write_player(out, infos):
     info = infos[PLAYER_CARS[0]]
-    wheel_nodes = [T.node(n, position=p) for n, p in info['wheels'].items()]
+    wheel_nodes = [T.node(n, position=p, components=[behaviour('WheelCollider', **PLAYER_WHEEL)])
+                   for n, p in info['wheels'].items()]
     probes = [T.node(n, position=p, components=[T.box_collider((0, 0, 0), (0.2, 0.2, 0.2), trigger=True)])
               for n, p in zip(('Collider_FL', 'Collider_FR', 'Collider_RR', 'Collider_RL'), PROBES_CAR0)]
     cams = [T.node(n, position=p, euler=e) for n, (p, e) in CAMERAS_CAR0.items()]
@@ -210,6 +234,9 @@ def write_player(out, infos):
         T.node('CameraRoot', children=cams)])
     out.json('Prefabs/Ingame/Player/PlayerCar',
              T.node('PlayerCar', layer='Player',
+                    components=[behaviour('Rigidbody', **PLAYER_BODY),
+                                behaviour('PlayerController', maxMotorTorque=150, maxBreakTorque=750,
+                                          maxSteeringAngle=40, truck_Infos=PLAYER_AXLES)],
                     children=[container, T.node('MainCameraTarget', position=(0, 3.5, -7.5), euler=(18, 0, 0))]))
     out.json('Prefabs/Ingame/Player/Ghost', T.node('Ghost'))
 
