@@ -26,8 +26,10 @@ constexpr int kControllerDelayFrames = 3;
 
 struct WindowState {
   SDL_Window* window = nullptr;
+  bool glLibraryHeld = false;
   SDL_GLContext context = nullptr;
   bool offscreen = false;
+  bool offscreenDriver = false;  // the video subsystem runs on the offscreen driver by our request
   bool gles = false;
   GlApi preferred = GlApi::Auto;
   GlApi current = GlApi::Auto;
@@ -94,6 +96,12 @@ bool CreateWindowAndContext(const char* title, int x, int y, int w, int h, Uint3
       continue;
     }
     SDL_GL_MakeCurrent(win, ctx);
+    if (!st.glLibraryHeld) {
+      // One extra reference for the life of the process: SDL would otherwise unload the GL
+      // driver with each window, and the leak checker could no longer name the driver's own
+      // leftovers (see the suppressions below).
+      st.glLibraryHeld = SDL_GL_LoadLibrary(nullptr) == 0;
+    }
     st.window = win;
     st.context = ctx;
     st.gles = gles;
@@ -296,6 +304,15 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
   // Touch and mouse stay apart: we read touch events ourselves.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  const char* wantedDriver = std::getenv("SDL_VIDEODRIVER");
+  const char* currentDriver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  if (st.offscreenDriver && currentDriver && !(wantedDriver && std::string(wantedDriver) == currentDriver)) {
+    // The video subsystem was started for an offscreen context: start it again for a display.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    st.offscreenDriver = false;
+    st.glLibraryHeld = false;
+  }
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
     return false;
@@ -303,10 +320,8 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   const int w = std::max(o.width, kMinWidth), h = std::max(o.height, kMinHeight);
-  if (!CreateWindowAndContext(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags, error)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  if (!CreateWindowAndContext(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags, error))
     return false;
-  }
   st.offscreen = false;
   st.fullscreen = o.fullscreen;
   st.windowedW = w;
@@ -328,14 +343,14 @@ bool Window::OpenOffscreen(int width, int height, std::string* error) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       if (error) *error = SDL_GetError();
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
       return false;
     }
+    st.offscreenDriver = true;
   }
   if (!CreateWindowAndContext("Curbside (offscreen)", 0, 0, std::max(width, 16), std::max(height, 16), SDL_WINDOW_HIDDEN,
-                              error)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                              error))
     return false;
-  }
   st.offscreen = true;
   return true;
 }
@@ -354,12 +369,10 @@ void Window::Close() {
   SDL_DestroyWindow(st.window);
   st.window = nullptr;
   st.context = nullptr;
-  const bool wasOffscreen = st.offscreen;
   st.offscreen = false;
   st.touchIds.clear();
   st.mouseDown = false;
-  SDL_QuitSubSystem(wasOffscreen ? SDL_INIT_VIDEO : SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  if (wasOffscreen) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+  // The video subsystem stays up: the next window (a test's, a screenshot's) reuses it.
 }
 
 bool Window::isOpen() { return W().window && !W().offscreen; }
@@ -487,3 +500,18 @@ void Window::SetPreferredApi(GlApi api) { W().preferred = api; }
 GlApi Window::currentApi() { return W().current; }
 
 }  // namespace engine
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CURBSIDE_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CURBSIDE_LSAN 1
+#endif
+#endif
+#ifdef CURBSIDE_LSAN
+// Mesa's GL drivers keep a few allocations per context until the process ends; they are not
+// ours to free, and without this every sanitizer run that draws would report them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:swrast_dri.so\nleak:libEGL_mesa.so\nleak:libGLX_mesa.so\nleak:libgallium\nleak:libLLVM\n";
+}
+#endif

@@ -40,7 +40,7 @@ struct SurfaceProgram {
   bool built = false;
   int pass = -1;  // the camera pass whose uniforms it holds
   GLint viewProj = -1, shadowMatrix = -1, uvTransform = -1, lightDir = -1, normalOffset = -1, color = -1,
-        emissive = -1, unlit = -1, receive = -1, texture = -1, shadowMap = -1,
+        emissive = -1, texture = -1, shadowMap = -1,
         shadowStrength = -1, lightColor = -1, sky = -1, ground = -1, cameraPos = -1, fogColor = -1, fogRange = -1;
 };
 
@@ -1465,11 +1465,6 @@ void Renderer::SetInvertCulling(bool invert) { S().invert = invert; }
 bool Renderer::invertCulling() { return S().invert; }
 
 const RenderStats& Renderer::lastStats() { return S().stats; }
-
-unsigned Renderer::BuildProgram(const char* vertexBody, const char* fragmentBody, const std::string& name) {
-  if (!S().ready) return 0;
-  return Build(vertexBody, fragmentBody, name);
-}
 
 void Renderer::BreakSurfaceShaderForTests(bool broken) { S().breakSurface = broken; }
 bool Renderer::usingFallbackShader() { return S().fallback; }

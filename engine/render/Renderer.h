@@ -76,9 +76,6 @@ class Renderer {
 
   static const RenderStats& lastStats();
 
-  // Builds a program from shader bodies (see Shaders.h); 0 and the compiler's log in the debug
-  // log on failure. Exposed for tests of the fallback path.
-  static unsigned BuildProgram(const char* vertexBody, const char* fragmentBody, const std::string& name);
   // Makes the surface shader fail to build on the next context (tests): surfaces then draw in
   // the plain-colour fallback.
   static void BreakSurfaceShaderForTests(bool broken);

@@ -1,5 +1,7 @@
 #pragma once
-// A pickup: coin, life or star. The builder numbers the coins of a stage in map order.
+// A pickup: coin, life or star. The car takes it by driving into its trigger; it is reported to
+// the in-game view once, shows its pickup effect and is gone. A life is only taken while a crash
+// is counted. The builder numbers the coins of a stage in map order.
 #include <cstdint>
 
 #include "engine/Node.h"
@@ -19,7 +21,13 @@ class ItemObject : public engine::Component {
     io("itemIndex", itemIndex);
   }
 
+  void OnTriggerEnter(engine::Collider* other) override { Take(other); }
+  void OnTriggerStay(engine::Collider* other) override { Take(other); }
+  bool taken() const { return isDestroy; }
+
  private:
+  void Take(engine::Collider* other);
+  void SpawnEffect(const char* path) const;
   bool isDestroy = false;
 };
 

@@ -1,13 +1,25 @@
 #pragma once
-// Patrol cars and carts: the stage builder sets their stretch from the map entry's options before
-// their set-up runs. Their movement comes with the physics of the stage objects.
+// Stage objects that move or react to the player's car: the patrol car that drives back and forth
+// and waits while something is in front of it, the cart that rolls along a stretch until the car
+// hits it, the gate that opens while the car is at it, and the crossing checkpoint that is cleared
+// by driving through it. Each knows the car by the physics layer "Player".
+//
+// The stage builder sets the stretch of patrol cars and carts from the map entry's options after
+// creation, so their movement is built in Start.
+#include <cstdint>
+
 #include "engine/Node.h"
+#include "engine/tween/Tween.h"
 
 namespace game {
 
 class PatrolCarObject : public engine::Component {
   CURBSIDE_COMPONENT(PatrolCarObject)
  public:
+  static constexpr const char* kWheelNames[4] = {"Wheel_Front_L", "Wheel_Front_R", "Wheel_Rear_L", "Wheel_Rear_R"};
+  // Wheel roll per unit travelled along the heading, degrees.
+  static constexpr float kWheelRoll = 114;
+
   float _moveVelo = 1;
   float _waitTime = 1;
   float _distance = 1;
@@ -15,12 +27,24 @@ class PatrolCarObject : public engine::Component {
   bool _isLive = true;
   float _moveTime = 0;
   float _delayTime = 0;
+  engine::Sequence _mySequence;
 
   void Fields(engine::FieldIO& io) override {
     io("_moveVelo", _moveVelo);
     io("_waitTime", _waitTime);
     io("_distance", _distance);
   }
+
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnTriggerEnter(engine::Collider* other) override;
+  void OnTriggerStay(engine::Collider* other) override;
+  void OnTriggerExit(engine::Collider* other) override;
+
+ private:
+  void Block(engine::Collider* other);
+  void TurnWheels();
 };
 
 class CartObject : public engine::Component {
@@ -31,12 +55,46 @@ class CartObject : public engine::Component {
   float _distance = 1;
   bool _isRun = true;
   float _moveTime = 0;
+  engine::Sequence _mySequence;
 
   void Fields(engine::FieldIO& io) override {
     io("_moveVelo", _moveVelo);
     io("_waitTime", _waitTime);
     io("_distance", _distance);
   }
+
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
 };
+
+// On the gate's turning node, beside its animation controller; the arm is its first child.
+class GateObject : public engine::Component {
+  CURBSIDE_COMPONENT(GateObject)
+ public:
+  static constexpr const char* kOpenParameter = "isOpen";
+
+  void Update() override;
+  void OnTriggerEnter(engine::Collider* other) override;
+  void OnTriggerStay(engine::Collider* other) override;
+  void OnTriggerExit(engine::Collider* other) override;
+
+ private:
+  void SetOpen(engine::Collider* other, bool open);
+};
+
+// On the checkpoint's trigger, a child of its mission object under "MissionObject".
+class CrossObject : public engine::Component {
+  CURBSIDE_COMPONENT(CrossObject)
+ public:
+  void OnTriggerEnter(engine::Collider* other) override;
+
+ private:
+  bool _cleared = false;
+};
+
+// True for a collider whose node is on the layer "Player" (the car's model and its parts).
+bool IsPlayerBody(const engine::Collider* other);
 
 }  // namespace game

@@ -1,7 +1,8 @@
 #pragma once
-// Repeating effect spawner attached to mission objects as a target marker. Its settings are
-// read from its template and set by UIManager.SetParticleGenerator; the spawning behaviour runs
-// only while its view is on top.
+// A repeating effect spawner (the target marker on mission objects): while its view is the top
+// view it keeps one instance of its effect as its child, starting a new one when the last has
+// ended and removed itself; under a popup it spawns nothing. An optional screen area limits where
+// the spawner may stand.
 #include <string>
 
 #include "engine/Node.h"
@@ -20,6 +21,10 @@ class ParticleGenerator : public engine::Component {
     io("particle", particle);
     io("viewRect", viewRect);
   }
+  void Update() override;
+
+ private:
+  std::string _missingLogged;
 };
 
 }  // namespace game

@@ -129,7 +129,9 @@ void Car(const Console::Args& a) {
   const engine::Vec3 fwd = n->forward();
   Json j = Json::object();
   j["position"] = Vec(n->position());
-  j["heading"] = Rounded(engine::Repeat360(glm::degrees(std::atan2(fwd.x, fwd.z))), 0.001f);
+  float heading = engine::Repeat360(Rounded(glm::degrees(std::atan2(fwd.x, fwd.z)), 0.001f));
+  if (heading >= 359.9995f) heading = 0;  // a hair left of north reads as 0, not 360
+  j["heading"] = heading;
   const engine::Rigidbody* rb = car->body();
   j["speed"] = rb ? Rounded(glm::dot(rb->velocity(), fwd), 0.0001f) : 0.0f;
   Json wheels = Json::array();

@@ -3,8 +3,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <SDL2/SDL.h>
-
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -163,7 +161,6 @@ int RunApp(int argc, char** argv) {
   }
   game::Shutdown();
   engine::Window::Close();
-  if (SDL_WasInit(0)) SDL_Quit();
   return 0;
 }
 

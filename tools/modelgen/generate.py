@@ -194,14 +194,15 @@ def write_cars(out):
     front = info['collider_center'][2] + info['collider_size'][2] / 2
     sensor = T.box_collider((0, 0.8, front + 1.5), (2.0, 1.6, 3.0), trigger=True)
     out.json('Prefabs/Ingame/Object/PatrolCar',
-             T.node('PatrolCar', components=[sensor, behaviour('PatrolCarObject')], children=[T.node('Car', components=comps, children=kids)]))
+             T.node('PatrolCar', components=[sensor, KINEMATIC, behaviour('PatrolCarObject')],
+                    children=[T.node('Car', components=comps, children=kids)]))
     return infos
 
 
 # The player's car body: the physics settings every player car shares. The controller fits the
 # wheel colliders to the chosen model (places, radius) at run time. Tuned for a small car in a car
-# park: it creeps at walking pace with no pedal, reaches about 20 km/h in ten seconds, stops in a
-# couple of metres and turns inside a bay's width.
+# park: it creeps at 0.6 m/s with no pedal, reaches about 20 km/h in ten seconds, stops in a couple
+# of metres and turns on a circle of under 8 m.
 PLAYER_BODY = {'mass': 1000, 'drag': 0.3, 'angularDrag': 0.5}
 PLAYER_WHEEL = {
     'mass': 20, 'radius': 0.32, 'wheelDampingRate': 0.25, 'suspensionDistance': 0.2,
@@ -209,7 +210,10 @@ PLAYER_WHEEL = {
     'suspensionSpring': {'spring': 35000, 'damper': 4500, 'targetPosition': 0.5},
     'forwardFriction': {'extremumSlip': 0.4, 'extremumValue': 1, 'asymptoteSlip': 0.8, 'asymptoteValue': 0.5,
                         'stiffness': 1},
-    'sidewaysFriction': {'extremumSlip': 0.2, 'extremumValue': 1, 'asymptoteSlip': 0.5, 'asymptoteValue': 0.75,
+    # Soft sideways: both front wheels steer the same angle, so at full lock they scrub against each
+    # other; a cornering stiffness of 1 per radian keeps a full-lock creep at half the straight creep,
+    # and 0.7 g of grip is plenty below 6 m/s.
+    'sidewaysFriction': {'extremumSlip': 0.7, 'extremumValue': 0.7, 'asymptoteSlip': 1.2, 'asymptoteValue': 0.6,
                          'stiffness': 1},
 }
 # Both axles drive (a 1000 kg car on 150 N·m a wheel), the front one steers.
@@ -252,7 +256,7 @@ def write_plane(out):
     out.mesh('Models/Plane/Ground', world.ground())
     out.json('Prefabs/Ingame/Plane/Ground', T.node('Ground', components=[
         T.mesh_renderer('Models/Plane/Ground', [MAT + 'Ground_Asphalt', VC]),
-        T.box_collider((0, -0.1, 0), (30, 0.2, 30))]))
+        T.box_collider((0, -0.1, 0), (30, 0.2, 30)), behaviour('PlatData', status='ground')]))
     for name, length in (('Wall', 30.0), ('Wall_Half', 15.0)):
         out.mesh('Models/Plane/' + name, world.wall(length))
         out.json('Prefabs/Ingame/Plane/' + name, T.node(name, components=[
@@ -268,11 +272,21 @@ def write_deco(out):
         path = out.mesh('Models/Deco/' + name, d.m)
         kids = [T.node(cname, components=[T.bounds_collider(lo, hi)]) for cname, lo, hi in d.colliders]
         out.json('Prefabs/Ingame/Deco/' + name,
-                 T.node(name, components=[T.mesh_renderer(path, [VC, MAT + 'Grass'])], children=kids))
+                 T.node(name, components=[T.mesh_renderer(path, [VC, MAT + 'Grass']), behaviour('OutAreaObject')],
+                        children=kids))
 
 
 def behaviour(cls, **fields):
     return {'class': cls, 'fields': fields}
+
+
+# Objects moved by their own behaviour: they push the car and their triggers see the stop zones.
+KINEMATIC = {'class': 'Rigidbody', 'fields': {'isKinematic': True, 'useGravity': False}}
+
+
+def knockable(mass):
+    # Free to be knocked over, but standing still (no gravity) until the car hits it.
+    return [{'class': 'Rigidbody', 'fields': {'mass': mass, 'useGravity': False}}, behaviour('HitObject')]
 
 
 def simple(out, name, mesh, collider, layer=None, trigger=False, material=VC, kids=None, extra=()):
@@ -291,10 +305,12 @@ def write_objects(out):
         path = out.mesh('Models/Object/' + name, mesh)
         out.json('Prefabs/Ingame/Object/' + name, T.node(name, components=[
             T.box_collider((0, 1, 0), (1.4, 2, 1.4), trigger=True), behaviour('ItemObject', type=item_type)], children=[
-            T.node('Model', position=(0, 1.0, 0), components=[T.mesh_renderer(path, [MAT + 'Item_Glow'])]),
+            T.node('Model', position=(0, 1.0, 0), components=[
+                T.mesh_renderer(path, [MAT + 'Item_Glow']),
+                behaviour('Animation', spin=[0, 90, 0], bobHeight=0.12, bobPeriod=2)]),
             shadow((0.9, 0.9))]))
     simple(out, 'Cart', props.cart(), ((-0.31, 0.0, -0.48), (0.31, 1.12, 0.52)), kids=[shadow((0.8, 1.1))],
-           extra=[behaviour('CartObject')])
+           extra=[KINEMATIC, behaviour('CartObject')])
     # Gate: the housing stays; "Barrier" turns about its z axis and carries the arm (its first
     # child, a solid body on HitObject). Its sensor is square about the hinge, so it covers the same
     # ground whichever way the arm stands.
@@ -304,14 +320,20 @@ def write_objects(out):
     out.json('Prefabs/Ingame/Object/Gate', T.node('Gate', components=[
         T.mesh_renderer(housing, [VC]), T.box_collider((0, 0.6, 0), (0.4, 1.2, 0.44))], children=[
         T.node('Barrier', position=(0, 1.0, 0), components=[
-            T.box_collider((0, 0, 0), (2 * reach + 1, 2 * reach + 1, 5.0), trigger=True)], children=[
+            T.box_collider((0, 0, 0), (2 * reach + 1, 2 * reach + 1, 5.0), trigger=True),
+            # The arm swings up to just past upright (268 degrees), where the gate falls quiet.
+            behaviour('Animator', motions=[{'parameter': 'isOpen', 'target': '.', 'onEuler': [0, 0, -92],
+                                            'duration': 1.2}]),
+            behaviour('GateObject')], children=[
             T.node('Arm', layer='HitObject', components=[
                 T.mesh_renderer(arm, [VC]), T.box_collider((-reach / 2 - 0.05, 0, 0), (reach - 0.1, 0.12, 0.1))])]),
         T.node('Rest', components=[T.box_collider((-reach - 0.05, 0.5, 0), (0.2, 1.0, 0.2))])]))
     # Props knocked over on contact.
-    simple(out, 'Cone', props.cone(), ((-0.2, 0, -0.2), (0.2, 0.7, 0.2)), layer='HitObject')
-    simple(out, 'Drum', props.drum(), ((-0.33, 0, -0.33), (0.33, 1.0, 0.33)), layer='HitObject')
-    simple(out, 'Barricade', props.barricade(), ((-0.82, 0, -0.38), (0.82, 1.0, 0.38)), layer='HitObject')
+    simple(out, 'Cone', props.cone(), ((-0.2, 0, -0.2), (0.2, 0.7, 0.2)), layer='HitObject', extra=knockable(3))
+    simple(out, 'Drum', props.drum(), ((-0.33, 0, -0.33), (0.33, 1.0, 0.33)), layer='HitObject',
+           extra=knockable(15))
+    simple(out, 'Barricade', props.barricade(), ((-0.82, 0, -0.38), (0.82, 1.0, 0.38)), layer='HitObject',
+           extra=knockable(10))
     # Fixed props.
     simple(out, 'Bollard', props.bollard(), ((-0.16, 0, -0.16), (0.16, 0.83, 0.16)))
     simple(out, 'Pillar', props.pillar(), ((-0.45, 0, -0.45), (0.45, 3.5, 0.45)))
@@ -322,12 +344,14 @@ def write_objects(out):
     simple(out, 'PatrolStop', props.stop_zone(), ((-1.5, 0, -1.5), (1.5, 2.0, 1.5)), layer='PatrolStop',
            trigger=True)
     simple(out, 'Arrow', props.guide_arrow(), ((-0.8, 0, -1.0), (0.8, 1.0, 1.0)), trigger=True,
-           material=MAT + 'Guide_Arrow')
-    simple(out, 'Turntable', props.turntable(), ((-3.2, 0, -3.2), (3.2, 2.0, 3.2)), trigger=True)
+           material=MAT + 'Guide_Arrow', extra=[behaviour('ArrowObject')])
+    simple(out, 'Turntable', props.turntable(), ((-3.2, 0, -3.2), (3.2, 2.0, 3.2)), trigger=True,
+           extra=[behaviour('ParkingArea', _isRotate=True, _isDirection=False)])
     face = out.mesh('Models/Object/Billboard', props.billboard_face(), closed=False)
     frame = out.mesh('Models/Object/Billboard_Frame', props.billboard_frame())
     out.json('Prefabs/Ingame/Object/Billboard', T.node('Billboard', components=[
-        T.mesh_renderer(face, [MAT + 'Billboard']), T.box_collider((0, 2.3, -0.12), (4.3, 4.6, 0.6))], children=[
+        T.mesh_renderer(face, [MAT + 'Billboard']), T.box_collider((0, 2.3, -0.12), (4.3, 4.6, 0.6)),
+        behaviour('BillboardObject', maxIndexX=2, maxIndexY=3)], children=[
         T.node('Frame', components=[T.mesh_renderer(frame, [VC])])]))
 
 
@@ -341,7 +365,8 @@ def write_missions(out):
     hw, hl = props.BAY_W / 2, props.BAY_L / 2
     y = MAT + 'Line_Y'
     out.json('Prefabs/Ingame/MissionObject/ParkingArea', T.node('ParkingArea', components=[
-        T.box_collider((0, 1, 0), (props.BAY_W, 2, props.BAY_L), trigger=True)], children=[
+        T.box_collider((0, 1, 0), (props.BAY_W, 2, props.BAY_L), trigger=True),
+        behaviour('ParkingArea', _isDirection=True, _isRotate=False)], children=[
         T.node('Arrow', position=(0, 0, 0.3), components=[T.mesh_renderer(arrow, [MAT + 'Line_Arrow'])]),
         T.node('Line_Left', position=(-hw, 0, 0), components=[T.mesh_renderer(side, [y])]),
         T.node('Line_Right', position=(hw, 0, 0), components=[T.mesh_renderer(side, [y])]),
@@ -353,7 +378,8 @@ def write_missions(out):
     post = out.mesh('Models/Mission/CheckPoint_Post', props.crossing_post())
     banner = out.mesh('Models/Mission/CheckPoint_Banner', props.crossing_banner())
     out.json('Prefabs/Ingame/MissionObject/CheckPoint', T.node('CheckPoint', children=[
-        T.node('Trigger', components=[T.box_collider((0, 1.5, 0), (6.0, 3.0, 1.0), trigger=True)]),
+        T.node('Trigger', components=[T.box_collider((0, 1.5, 0), (6.0, 3.0, 1.0), trigger=True),
+                                      behaviour('CrossObject')]),
         T.node('Stripes', components=[T.mesh_renderer(stripes, [VC])]),
         T.node('Post_L', position=(-3.5, 0, 0), components=[
             T.mesh_renderer(post, [VC]), T.box_collider((0, 1.6, 0), (0.3, 3.2, 0.3))]),
