@@ -56,7 +56,10 @@ void HandleButton::Hold(float angle) {
 void HandleButton::Release() { _isHandling = false; }
 
 void HandleButton::ApplyRotation() {
-  if (node()) node()->SetLocalEulerAngles(engine::Vec3(0, 0, _RotZ));
+  // Unchanged angles leave the node alone, so a still wheel does not re-lay out the HUD.
+  if (!node() || _RotZ == _appliedRotZ) return;
+  _appliedRotZ = _RotZ;
+  node()->SetLocalEulerAngles(engine::Vec3(0, 0, _RotZ));
 }
 
 engine::Vec2 HandleButton::RelativePosition(engine::Vec2 position) const {

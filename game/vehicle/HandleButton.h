@@ -55,6 +55,7 @@ class HandleButton : public engine::Component,
  private:
   void ApplyRotation();
   bool SteerFromKeys();
+  float _appliedRotZ = 0;
 };
 
 }  // namespace game

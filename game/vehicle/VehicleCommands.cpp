@@ -4,7 +4,7 @@
 //   pedal <0|1|2>          none, accelerator, brake (held until the next `pedal`)
 //   lever <0..3>           drive, hold, reverse, park-hold (dropped there and released)
 //   wheel <degrees|release> turn the wheel and keep holding it; `release` lets it centre
-//   car                    one JSON line: pose, speed, wheels, brake lamps, immunity, bay probes
+//   car                    one JSON line: pose, tilt, speed, wheels, brake lamps, immunity, bay probes
 #include <algorithm>
 #include <cmath>
 
@@ -132,6 +132,8 @@ void Car(const Console::Args& a) {
   float heading = engine::Repeat360(Rounded(glm::degrees(std::atan2(fwd.x, fwd.z)), 0.001f));
   if (heading >= 359.9995f) heading = 0;  // a hair left of north reads as 0, not 360
   j["heading"] = heading;
+  // How far the body leans from upright, degrees (pitch and roll together).
+  j["tilt"] = Rounded(glm::degrees(std::acos(std::clamp(n->up().y, -1.0f, 1.0f))), 0.001f);
   const engine::Rigidbody* rb = car->body();
   j["speed"] = rb ? Rounded(glm::dot(rb->velocity(), fwd), 0.0001f) : 0.0f;
   Json wheels = Json::array();

@@ -128,9 +128,11 @@ TEST_F(ParkingTest, ADirectedBayWantsTheCarFacingItsWay) {
   }
   // Turned round where it stands: every probe stays inside, so the lines keep their colour until a
   // probe crosses a line, but the lever now completes the bay.
+  engine::Ref<ParkingArea> bayRef(bay);
   Teleport(car, Vec3(0, 0, 10), 30);
   Steps(1);
-  EXPECT_EQ(bay->triggerEnterCount, 4);
+  // The completed bay is gone: read nothing through the old pointer.
+  EXPECT_FALSE(bayRef);
   EXPECT_FALSE(Scene::FindIncludingInactive("ParkingArea 1"));
   EXPECT_TRUE(view->missions.back().clear);
 }

@@ -158,8 +158,8 @@ def lever_knob():
 
     def ball(x, y, d):
         dx, dy = (x - c) / r, (y - c) / r
-        spec = math.exp(-((dx + 0.35) ** 2 + (dy + 0.4) ** 2) * 9)
-        light = 0.1 + 0.22 * clamp(1 - (dx * dx + dy * dy)) + 0.75 * spec
+        shine = math.exp(-((dx + 0.35) ** 2 + (dy + 0.4) ** 2) * 9)
+        light = 0.1 + 0.22 * clamp(1 - (dx * dx + dy * dy)) + 0.75 * shine
         return (light, light, light * 1.05, 1)
     pic.paint(circle(c, c, r), ball)
     pic.paint(ring(c, c, r - 4, r - 1), (0.55, 0.56, 0.6, 0.8))
