@@ -82,7 +82,7 @@ CARS = {
 }
 
 
-def spec_of(name):
+def design_of(name):
     base = dict(KINDS[CARS[name]['kind']])
     base.update(CARS[name])
     base['name'] = name
@@ -103,8 +103,8 @@ WHEEL_STYLES = {
 }
 
 
-def wheel_key(spec):
-    return 'Wheel_%s_%d_%d' % (spec['wheel'], round(spec['r'] * 100), round(spec['ww'] * 100))
+def wheel_key(design):
+    return 'Wheel_%s_%d_%d' % (design['wheel'], round(design['r'] * 100), round(design['ww'] * 100))
 
 
 def build_wheel(style, r, w, segments=14):
@@ -166,8 +166,8 @@ def build_wheel(style, r, w, segments=14):
 
 
 class CarBuild:
-    def __init__(self, spec):
-        s = self.s = spec
+    def __init__(self, design):
+        s = self.s = design
         self.paint = hexcol(s['paint'])
         self.roof_col = hexcol(s['roof']) if s.get('roof') else self.paint
         self.m = Mesh()
@@ -613,6 +613,6 @@ class CarBuild:
 
 
 def build_car(name):
-    spec = spec_of(name)
-    b = CarBuild(spec).build()
-    return b, spec
+    design = design_of(name)
+    b = CarBuild(design).build()
+    return b, design

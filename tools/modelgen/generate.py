@@ -148,13 +148,13 @@ def car_children(name, b, info, out, wheel_path):
 
 
 def write_car(out, name, wheels_written):
-    b, spec = cars.build_car(name)
+    b, design = cars.build_car(name)
     info = b.info()
     body = out.mesh('Models/Cars/' + name, b.m)
-    wk = cars.wheel_key(spec)
+    wk = cars.wheel_key(design)
     wheel_path = 'Models/Cars/' + wk
     if wk not in wheels_written:
-        out.mesh(wheel_path, cars.build_wheel(spec['wheel'], spec['r'], spec['ww']))
+        out.mesh(wheel_path, cars.build_wheel(design['wheel'], design['r'], design['ww']))
         wheels_written.add(wk)
     glow = out.mesh('Models/Cars/' + name + '_BrakeLamps', b.glow) if name != 'PatrolCar' else None
     mats = [MAT + 'Cars_Mobile']
