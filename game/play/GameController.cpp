@@ -28,11 +28,8 @@ GSE_SubClass EntryOf(const engine::Node& n, bool isPlayer) {
   e.Name = isPlayer ? "PlayerCar" : n.name();
   const engine::Vec3 p = n.localPosition(), r = n.localEulerAngles(), s = n.localScale();
   for (float v : {p.x, p.y, p.z, r.x, r.y, r.z, s.x, s.y, s.z}) e.Transform.push_back(ToMapInt(v));
-  if (auto* cart = n.GetComponent<CartObject>()) {
-    e.Option = {ToMapInt(cart->_moveVelo), ToMapInt(cart->_waitTime), ToMapInt(cart->_distance)};
-  } else if (auto* patrol = n.GetComponent<PatrolCarObject>()) {
-    e.Option = {ToMapInt(patrol->_moveVelo), ToMapInt(patrol->_waitTime), ToMapInt(patrol->_distance)};
-  }
+  if (auto* obstacle = n.GetComponent<StretchObstacle>())
+    e.Option = {ToMapInt(obstacle->_moveVelo), ToMapInt(obstacle->_waitTime), ToMapInt(obstacle->_distance)};
   return e;
 }
 }  // namespace

@@ -62,24 +62,15 @@ Cell CellOf(const engine::Vec3& p) {
 }
 
 void ApplyObstacleOptions(engine::Node* n, const GSE_SubClass& e) {
-  auto* cart = n->GetComponent<CartObject>();
-  auto* patrol = n->GetComponent<PatrolCarObject>();
-  if (!cart && !patrol) return;
+  auto* obstacle = n->GetComponent<StretchObstacle>();
+  if (!obstacle) return;
   if (e.Option.size() < 3) {
     Debug::Log("GameScene entry " + e.Name + ": a moving obstacle needs three option values; keeps its defaults");
     return;
   }
-  const float velo = EntryOption(e, 0), wait = EntryOption(e, 1), dist = EntryOption(e, 2);
-  if (cart) {
-    cart->_moveVelo = velo;
-    cart->_waitTime = wait;
-    cart->_distance = dist;
-  }
-  if (patrol) {
-    patrol->_moveVelo = velo;
-    patrol->_waitTime = wait;
-    patrol->_distance = dist;
-  }
+  obstacle->_moveVelo = EntryOption(e, 0);
+  obstacle->_waitTime = EntryOption(e, 1);
+  obstacle->_distance = EntryOption(e, 2);
 }
 }  // namespace
 

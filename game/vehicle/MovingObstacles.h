@@ -13,27 +13,33 @@
 
 namespace game {
 
-class PatrolCarObject : public engine::Component {
-  CURBSIDE_COMPONENT(PatrolCarObject)
+// The stretch a patrol car or cart travels, set from the map entry's options (read and written
+// by the stage builder and the editing harness through this one base).
+class StretchObstacle : public engine::Component {
  public:
-  static constexpr const char* kWheelNames[4] = {"Wheel_Front_L", "Wheel_Front_R", "Wheel_Rear_L", "Wheel_Rear_R"};
-  // Wheel roll per unit travelled along the heading, degrees.
-  static constexpr float kWheelRoll = 114;
-
-  float _moveVelo = 1;
-  float _waitTime = 1;
-  float _distance = 1;
-  bool _isRun = true;
-  bool _isLive = true;
-  float _moveTime = 0;
-  float _delayTime = 0;
-  engine::Sequence _mySequence;
+  float _moveVelo = 1;  // units per second
+  float _waitTime = 1;  // seconds at each end
+  float _distance = 1;  // units
 
   void Fields(engine::FieldIO& io) override {
     io("_moveVelo", _moveVelo);
     io("_waitTime", _waitTime);
     io("_distance", _distance);
   }
+};
+
+class PatrolCarObject : public StretchObstacle {
+  CURBSIDE_COMPONENT(PatrolCarObject)
+ public:
+  static constexpr const char* kWheelNames[4] = {"Wheel_Front_L", "Wheel_Front_R", "Wheel_Rear_L", "Wheel_Rear_R"};
+  // Wheel roll per unit travelled along the heading, degrees.
+  static constexpr float kWheelRoll = 114;
+
+  bool _isRun = true;
+  bool _isLive = true;
+  float _moveTime = 0;
+  float _delayTime = 0;
+  engine::Sequence _mySequence;
 
   void Start() override;
   void Update() override;
@@ -47,21 +53,12 @@ class PatrolCarObject : public engine::Component {
   void TurnWheels();
 };
 
-class CartObject : public engine::Component {
+class CartObject : public StretchObstacle {
   CURBSIDE_COMPONENT(CartObject)
  public:
-  float _moveVelo = 1;
-  float _waitTime = 1;
-  float _distance = 1;
   bool _isRun = true;
   float _moveTime = 0;
   engine::Sequence _mySequence;
-
-  void Fields(engine::FieldIO& io) override {
-    io("_moveVelo", _moveVelo);
-    io("_waitTime", _waitTime);
-    io("_distance", _distance);
-  }
 
   void Start() override;
   void Update() override;
