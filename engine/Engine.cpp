@@ -177,6 +177,15 @@ void RegisterEngineCommands() {
                     setVec("move", [](Node* n, const Vec3& v) { n->SetLocalPosition(v); }));
   Console::Register("turn", "turn <path> <x> <y> <z>",
                     setVec("turn", [](Node* n, const Vec3& v) { n->SetLocalEulerAngles(v); }));
+  // Puts any template in the running scene: testers open panels and props that no screen shows yet.
+  Console::Register("spawn", "spawn <template> [parent path]", [](const Console::Args& a) {
+    if (a.empty() || a.size() > 2) return Console::PrintUsage("spawn");
+    Node* parent = nullptr;
+    if (a.size() == 2 && !(parent = ResolveDumpPath(a[1]))) return Console::Print("no node at path: " + a[1]);
+    Node* n = Instantiate(a[0], parent);
+    if (!n) return Console::Print("no template: " + a[0]);
+    Console::Print("ok " + n->Path());
+  });
   Console::Register("quit", "quit", [](const Console::Args&) { Console::RequestQuit(); });
 }
 

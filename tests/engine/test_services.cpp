@@ -151,3 +151,25 @@ TEST(ConsoleTest, UnknownCommandsAndBadArgumentsSayOneLine) {
   EXPECT_EQ(out[2].rfind("ok frame", 0), 0u);
   EXPECT_EQ(out[3], "no node at path: No/Such");
 }
+
+TEST(ConsoleTest, SpawnPutsATemplateUnderTheGivenParentAndRefusesBadNames) {
+  Engine::ResetForTests();
+  TempDir overlay("curbside-spawn-");
+  overlay.Write("Props/Cone.json", R"({"name": "Cone", "children": [{"name": "Tip"}]})");
+  Resources::SetOverlay(overlay.path.string());
+  Node* lot = Node::Create("Lot");
+  Console::BeginCapture();
+  Console::ExecuteScript("spawn Props/Cone Lot; spawn Props/Cone; spawn Props/Nope; spawn Props/Cone No/Such; spawn ../x; spawn");
+  const auto out = Console::EndCapture();
+  Resources::SetOverlay("");
+  ASSERT_EQ(out.size(), 6u);
+  EXPECT_EQ(out[0], "ok Lot/Cone");
+  ASSERT_NE(lot->Find("Cone/Tip"), nullptr);
+  EXPECT_EQ(out[1], "ok Cone") << "no parent: a scene root";
+  EXPECT_EQ(out[2], "no template: Props/Nope");
+  EXPECT_EQ(out[3], "no node at path: No/Such");
+  EXPECT_EQ(out[4], "no template: ../x") << "paths stay inside the assets";
+  EXPECT_EQ(out[5], "usage: spawn <template> [parent path]");
+  EXPECT_EQ(lot->childCount(), 1u);
+  Engine::ResetForTests();
+}
