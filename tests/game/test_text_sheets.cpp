@@ -1,6 +1,6 @@
 // Every message in all 16 languages and every label draws: each character has a glyph, and the
 // rendered sheets show ink in every text's box. Set CURBSIDE_TEXT_SHEETS to a folder to keep the
-// sheets as PNG pictures (text_sheet_1.png ... text_sheet_9.png).
+// sheets as PNG pictures (text_sheet_1.png ... text_sheet_10.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +37,7 @@ struct Entry {
 
 struct Sheet {
   std::vector<std::vector<Entry>> columns;
+  float fontSize = 15;
 };
 
 std::vector<std::string> Messages(Consts::LANGUAGE l) { return game::FileManager::Instance()->ReadText(l); }
@@ -60,10 +61,20 @@ std::vector<std::pair<std::string, std::string>> Labels(const char* resource) {
   return out;
 }
 
-// Eight sheets of two languages (16 messages each), then one sheet of the labels in English and
-// Chinese.
+// One sheet with the same message in each of the 16 languages, a line each; eight sheets of two
+// languages (16 messages each); then one sheet of the labels in English and Chinese.
 std::vector<Sheet> BuildSheets() {
   std::vector<Sheet> sheets;
+  Sheet oneLine;
+  oneLine.fontSize = 24;
+  oneLine.columns.emplace_back();
+  for (std::int32_t l = 0; l < 16; ++l) {
+    const auto language = static_cast<Consts::LANGUAGE>(l);
+    const auto texts = Messages(language);
+    const std::string tag(Consts::LanguageTag(language));
+    oneLine.columns[0].push_back({tag + " ITEM_INFO", tag + "   " + (texts.empty() ? std::string() : texts[0])});
+  }
+  sheets.push_back(oneLine);
   for (std::int32_t l = 0; l < 16; l += 2) {
     Sheet s;
     for (std::int32_t k = l; k < l + 2; ++k) {
@@ -77,6 +88,7 @@ std::vector<Sheet> BuildSheets() {
     sheets.push_back(s);
   }
   Sheet labels;
+  labels.fontSize = 13;
   for (const char* resource : {"en", "cn"}) {
     const auto all = Labels(resource);
     const size_t half = (all.size() + 1) / 2;
@@ -135,7 +147,7 @@ TEST(TextSheets, SheetsShowInkInEveryTextBox) {
     std::vector<Box> boxes;
     const float colWidth = 1280.0f / static_cast<float>(sheet.columns.size());
     const bool labels = sheet.columns.size() > 2;
-    const float size = labels ? 13.0f : 15.0f;
+    const float size = sheet.fontSize;
     for (size_t c = 0; c < sheet.columns.size(); ++c) {
       float top = 4;
       for (const Entry& e : sheet.columns[c]) {
