@@ -25,6 +25,9 @@ const char* kUsage =
     "usage: curbside [--headless] [--data-dir DIR] [--assets-overlay DIR] [--assets DIR]\n"
     "                [--exec \"cmd; cmd; ...\"] [--exec-file FILE]\n";
 
+// What a window without commands starts with.
+constexpr const char* kFirstPlay = "stage stage 1; drive";
+
 // Without vsync (or where the driver ignores it) the loop still keeps to 60 frames a second.
 constexpr double kFrameSeconds = 1.0 / 60.0;
 
@@ -150,6 +153,10 @@ int RunApp(int argc, char** argv) {
     engine::Console::ExecuteScript(ss.str());
   }
   if (!opt.exec.empty() && !engine::Console::quitRequested()) engine::Console::ExecuteScript(opt.exec);
+  if (!opt.headless && opt.exec.empty() && opt.execFile.empty()) {
+    // No lobby yet: a plain start opens the first stage with the driving controls in hand.
+    engine::Console::ExecuteScript(kFirstPlay);
+  }
   if (!opt.headless) {
     // Commands given on the command line ran first; the window then runs until closed or `quit`.
     if (!engine::Console::quitRequested()) RunWindowLoop(opt.exec.empty() && opt.execFile.empty());
