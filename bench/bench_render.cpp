@@ -1,0 +1,419 @@
+// What a frame costs the renderer on the software GL of a machine without a display (SDL's
+// offscreen driver, Mesa llvmpipe), at the screen's 1280 x 720.
+//
+//   Lot200/wheels:1      a generated lot of 200 parked cars (ground, walls, bays, props and the
+//                        builder's border decoration) built through the stage builder, one camera
+//                        over the whole lot. Each iteration draws one frame with instancing and one
+//                        with one draw call per mesh, so both share the run; ratio_* = instanced /
+//                        per mesh. Steady state: every caster has stood still long enough for the
+//                        shadow map to be reused (shadow_reused says how many frames were).
+//   Lot200/wheels:0      the same with every wheel hidden: what the wheels' triangles cost.
+//   Lot200ShadowRedrawn  the lot with the light turning by a hair every frame, so the still
+//                        casters' shadow map is redrawn each frame: the cost of a frame after the
+//                        light, a caster or the shadowed region changed.
+//   RealStage/msaa:N/item_shadows:S
+//                        a shipped stage of about 40 entries with the main camera behind and above
+//                        the player car. N = 4 is what RenderFrame(false) chooses (screenshots);
+//                        N = 0 is what the live window uses on a software renderer. The spinning
+//                        pickups are moving casters: each frame the still casters' map is copied
+//                        and they are drawn over it. S = 0 takes their shadows away (they keep
+//                        their blob), which leaves no moving caster and no copy.
+//
+// Every drawn frame follows one game frame (Engine::Frame, not timed), as in the game's loop.
+// Per frame: wall_ms (RenderFrame + Finish, the frame time), cpu_ms (this thread's CPU time over
+// the same span), proc_cpu_ms (the whole process, llvmpipe's rasterizer threads included) and
+// frame_ms (Renderer::lastStats().cpuMilliseconds: RenderFrame alone, by the wall clock), with the
+// draw calls, shadow draw calls, instances and triangles of the last frame drawn.
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Node.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "engine/Storage.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/Renderer.h"
+#include "game/Game.h"
+#include "game/data/MetaInfo.h"
+#include "game/play/GameScene.h"
+#include "game/play/GameView.h"
+#include "game/play/MapDocument.h"
+#include "game/ui/UIManager.h"
+#include "game/vehicle/ItemObject.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double Clock(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+constexpr int kLotStage = 9998;
+constexpr int kCars = 200;
+constexpr int kCells = 4;         // the lot is kCells x kCells ground plates of 30 m
+constexpr int kPropsPerSide = 35;
+// More than the frames a caster must stand still before its shadow is cached.
+constexpr int kWarmFrames = 40;
+
+// ---- One measured frame
+
+struct Totals {
+  double wall = 0, cpu = 0, proc = 0, frame = 0;
+  int frames = 0, reused = 0;
+  engine::RenderStats last;
+
+  void Draw(benchmark::State& state) {
+    state.PauseTiming();
+    engine::Engine::Frame();
+    state.ResumeTiming();
+    const double w0 = Clock(CLOCK_MONOTONIC), c0 = Clock(CLOCK_THREAD_CPUTIME_ID), p0 = Clock(CLOCK_PROCESS_CPUTIME_ID);
+    engine::Renderer::RenderFrame(false);
+    engine::Renderer::Finish();
+    wall += Clock(CLOCK_MONOTONIC) - w0;
+    cpu += Clock(CLOCK_THREAD_CPUTIME_ID) - c0;
+    proc += Clock(CLOCK_PROCESS_CPUTIME_ID) - p0;
+    last = engine::Renderer::lastStats();
+    frame += last.cpuMilliseconds / 1e3;
+    reused += last.shadowMapReused ? 1 : 0;
+    ++frames;
+  }
+  double PerFrameMs(double total) const { return frames ? total / frames * 1e3 : 0; }
+
+  void Report(benchmark::State& state, const std::string& prefix) const {
+    state.counters[prefix + "wall_ms"] = PerFrameMs(wall);
+    state.counters[prefix + "cpu_ms"] = PerFrameMs(cpu);
+    state.counters[prefix + "proc_cpu_ms"] = PerFrameMs(proc);
+    state.counters[prefix + "frame_ms"] = PerFrameMs(frame);
+    state.counters[prefix + "draw_calls"] = last.drawCalls;
+    state.counters[prefix + "shadow_draw_calls"] = last.shadowDrawCalls;
+    state.counters[prefix + "instances"] = last.instances;
+    state.counters[prefix + "triangles"] = last.triangles;
+    state.counters[prefix + "shadow_reused"] = frames ? static_cast<double>(reused) / frames : 0;
+  }
+};
+
+double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// ---- Scenes
+
+// A rotation that turns +z towards `dir` with +y up.
+engine::Quat LookRotation(const engine::Vec3& dir) {
+  const engine::Vec3 f = glm::normalize(dir);
+  const engine::Vec3 r = glm::normalize(glm::cross(engine::Vec3(0, 1, 0), f));
+  const engine::Vec3 u = glm::cross(f, r);
+  return glm::quat_cast(glm::mat3(r, u, f));
+}
+
+void Aim(engine::Node* n, const engine::Vec3& from, const engine::Vec3& at) {
+  n->SetPosition(from);
+  n->SetRotation(LookRotation(at - from));
+}
+
+// The stage whose scene is up (0: none).
+int g_builtStage = 0;
+
+// Starts a game scene for the stage and runs frames until its builder is done. False (with the
+// reason in `why`) when the scene or the stage does not come up.
+bool BuildStage(GameMode gm, int stage, std::string* why) {
+  engine::Engine::ResetForTests();
+  g_builtStage = 0;
+  if (!game::StartStage(gm, stage)) {
+    *why = "the game scene cannot be loaded";
+    return false;
+  }
+  for (int f = 0; f < 10000; ++f) {
+    auto* view = game::UIManager::Instance()->GetView<game::GameView>();
+    if (view && view->_isStageBuilt) {
+      engine::Engine::RunFrames(2);  // the builder's last frame hides the loading popup
+      g_builtStage = stage;
+      return true;
+    }
+    engine::Engine::Frame();
+  }
+  *why = "the stage builder did not finish";
+  return false;
+}
+
+size_t CountNodes(const engine::Node* n) {
+  size_t c = 1;
+  for (const auto& k : n->children()) c += CountNodes(k.get());
+  return c;
+}
+
+struct SceneCounts {
+  size_t entries = 0, nodes = 0, renderers = 0, triangles = 0, wheelTriangles = 0;
+};
+
+// Entries placed under "GameRoot" (decoration included), every node under it, the enabled mesh
+// renderers of the scene and their triangles (and how many of those the wheels have).
+SceneCounts Count() {
+  SceneCounts c;
+  if (engine::Node* root = engine::Scene::Find("GameRoot")) {
+    for (const auto& cat : root->children()) c.entries += cat->childCount();
+    c.nodes = CountNodes(root);
+  }
+  for (engine::MeshRenderer* r : engine::MeshRenderer::All()) {
+    const auto& mesh = r->sharedMesh();
+    if (!mesh || !r->node()->activeInHierarchy()) continue;
+    ++c.renderers;
+    c.triangles += mesh->triangleCount();
+    if (mesh->path.find("Wheel") != std::string::npos) c.wheelTriangles += mesh->triangleCount();
+  }
+  return c;
+}
+
+void ReportCounts(benchmark::State& state, const SceneCounts& c) {
+  state.counters["entries"] = static_cast<double>(c.entries);
+  state.counters["nodes"] = static_cast<double>(c.nodes);
+  state.counters["renderers"] = static_cast<double>(c.renderers);
+  state.counters["scene_triangles"] = static_cast<double>(c.triangles);
+  state.counters["wheel_triangle_share"] = c.triangles ? static_cast<double>(c.wheelTriangles) / static_cast<double>(c.triangles) : 0;
+}
+
+// The lot's map document in an overlay folder: 4 x 4 ground plates with walls round them, eight
+// rows of 25 parked cars (back to back in pairs) each in its bay, props along the walls and the
+// player's car at the entrance. The builder adds the border decoration.
+struct LotOverlay {
+  fs::path dir;
+  LotOverlay() {
+    dir = fs::temp_directory_path() / ("curbside-bench-render-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "Json/mapData");
+    engine::Json doc = {{"InGamePlane", engine::Json::array()},
+                        {"InGameObject", engine::Json::array()},
+                        {"InGamePlayer", engine::Json::array()},
+                        {"InGameMissionObject", engine::Json::array()}};
+    // Map values are tenths.
+    auto add = [&](const char* list, const std::string& name, float x, float z, float turn, float sx = 1) {
+      doc[list].push_back({{"Name", name},
+                           {"Transform", {game::ToMapInt(x), 0, game::ToMapInt(z), 0, game::ToMapInt(turn), 0,
+                                          game::ToMapInt(sx), 10, 10}},
+                           {"Option", engine::Json::array()}});
+    };
+    const float edge = -15.0f, far = (kCells - 1) * 30.0f + 15.0f;
+    for (int i = 0; i < kCells * kCells; ++i) add("InGamePlane", "Ground", (i % kCells) * 30.0f, (i / kCells) * 30.0f, 0);
+    for (int i = 0; i < kCells; ++i) {
+      const float along = i * 30.0f;
+      add("InGamePlane", "Wall", along, edge + 0.3f, 0);
+      add("InGamePlane", "Wall", along, far - 0.3f, 0);
+      add("InGamePlane", "Wall", edge + 0.3f, along, 90);
+      add("InGamePlane", "Wall", far - 0.3f, along, 90);
+    }
+    const auto& cars = Consts::MetaInfo::objCarList;
+    const float rowZ[8] = {8, 14, 30, 36, 52, 58, 74, 80};
+    for (int i = 0; i < kCars; ++i) {
+      const int row = i / 25, col = i % 25;
+      const float x = 6.0f + static_cast<float>(col) * 3.2f, z = rowZ[row];
+      const float turn = row % 2 == 0 ? 180.0f : 0.0f;  // the pairs face away from each other
+      add("InGameObject", cars[static_cast<size_t>(i) % cars.size()], x, z, turn);
+      add("InGameMissionObject", "ParkingArea", x, z, turn, 1.1f);
+    }
+    const char* props[4] = {"Planter", "Bollard", "Pillar", "Cone"};
+    for (int side = 0; side < 4; ++side)
+      for (int k = 0; k < kPropsPerSide; ++k) {
+        const float t = edge + 3.0f + static_cast<float>(k) * (far - edge - 6.0f) / (kPropsPerSide - 1);
+        const float in = 2.0f;
+        const float x = side < 2 ? t : side == 2 ? edge + in : far - in;
+        const float z = side == 0 ? edge + in : side == 1 ? far - in : t;
+        add("InGameObject", props[(side + k) % 4], x, z, 0);
+      }
+    add("InGamePlayer", "PlayerCar", 45.0f, -6.0f, 0);
+    std::ofstream(dir / "Json/mapData" / (std::to_string(kLotStage) + ".json")) << engine::DumpJson(doc);
+    engine::Resources::SetOverlay(dir);
+  }
+  ~LotOverlay() {
+    engine::Resources::SetOverlay({});
+    fs::remove_all(dir);
+  }
+};
+
+// The lot's scene, drawn by both lot benchmarks; built again only when another scene replaced it.
+struct LotScene {
+  bool ok = false;
+  std::string why;
+};
+
+LotScene& Lot() {
+  static LotOverlay overlay;
+  static LotScene s;
+  if (s.ok && g_builtStage == kLotStage) return s;
+  s = LotScene{};
+  if (!BuildStage(GM_STAGE, kLotStage, &s.why)) return s;
+  engine::Node* cam = engine::Scene::Find("MainCamera");
+  if (!cam) {
+    s.why = "the scene has no MainCamera";
+    return s;
+  }
+  // Over the near edge, the whole lot in view.
+  Aim(cam, engine::Vec3(45, 70, -45), engine::Vec3(45, 0, 40));
+  s.ok = true;
+  return s;
+}
+
+bool EnsureGl(benchmark::State& state) {
+  if (engine::Renderer::EnsureContext()) return true;
+  const auto& log = engine::Log::All();
+  state.SkipWithError(("no GL context: " + (log.empty() ? std::string("?") : log.back())).c_str());
+  return false;
+}
+
+// The frames a still scene needs before its casters count as still, each after a game frame.
+void WarmUp() {
+  for (int i = 0; i < kWarmFrames; ++i) {
+    engine::Engine::Frame();
+    engine::Renderer::RenderFrame(false);
+  }
+  engine::Renderer::Finish();
+}
+
+std::string RendererName() {
+  for (const auto& line : engine::Log::All())
+    if (line.rfind("Renderer: ", 0) == 0 && line.find(" on ") != std::string::npos) return line.substr(10);
+  return "?";
+}
+
+// Switches every wheel of the scene off (and back on through the returned list).
+std::vector<engine::NodeRef> HideWheels() {
+  std::vector<engine::NodeRef> hidden;
+  for (engine::MeshRenderer* r : engine::MeshRenderer::All())
+    if (r->sharedMesh() && r->sharedMesh()->path.find("Wheel") != std::string::npos) hidden.emplace_back(r->node());
+  for (auto& n : hidden) n->SetActive(false);
+  return hidden;
+}
+
+void RunLot(benchmark::State& state, bool turnLight, bool wheels) {
+  engine::Screen::SetSize(1280, 720);
+  if (!EnsureGl(state)) return;
+  LotScene& lot = Lot();
+  if (!lot.ok) {
+    state.SkipWithError(("lot not built: " + lot.why).c_str());
+    return;
+  }
+  engine::Node* light = engine::Scene::Find("Directional Light");
+  const engine::Vec3 lightEuler = light ? light->eulerAngles() : engine::Vec3(0);
+  std::vector<engine::NodeRef> hidden;
+  if (!wheels) hidden = HideWheels();
+  WarmUp();
+  Totals inst, mesh;
+  int frame = 0;
+  for (auto _ : state) {
+    for (bool instanced : {true, false}) {
+      engine::RenderSettings::instancing = instanced;
+      if (turnLight && light) light->SetEulerAngles(lightEuler + engine::Vec3(0, (++frame % 2) * 0.01f, 0));
+      (instanced ? inst : mesh).Draw(state);
+    }
+  }
+  engine::RenderSettings::instancing = true;
+  if (light) light->SetEulerAngles(lightEuler);
+  ReportCounts(state, Count());
+  for (auto& n : hidden)
+    if (n) n->SetActive(true);
+  inst.Report(state, "inst_");
+  mesh.Report(state, "mesh_");
+  state.counters["ratio_draw_calls"] = Ratio(inst.last.drawCalls, mesh.last.drawCalls);
+  state.counters["ratio_cpu_ms"] = Ratio(inst.cpu, mesh.cpu);
+  state.counters["ratio_wall_ms"] = Ratio(inst.wall, mesh.wall);
+  if (!wheels) state.counters["wheels_hidden"] = static_cast<double>(hidden.size());
+  state.SetLabel(RendererName());
+}
+
+void BM_Lot200(benchmark::State& state) { RunLot(state, false, state.range(0) != 0); }
+void BM_Lot200ShadowRedrawn(benchmark::State& state) { RunLot(state, true, true); }
+BENCHMARK(BM_Lot200)->ArgName("wheels")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Lot200ShadowRedrawn)->Unit(benchmark::kMillisecond)->Iterations(12);
+
+// The first stage of the ladder with the entry count nearest 40.
+int PickRealStage(size_t* entries) {
+  int best = 0;
+  size_t bestCount = 0;
+  for (int n = 1; n <= Consts::MetaInfo::stageCount; ++n) {
+    const std::string path = game::MapDocumentPath(GM_STAGE, n);
+    auto text = engine::Resources::LoadText(path);
+    game::GSE_MainClass doc;
+    if (!text || !game::ReadMapDocument(text->text, doc, path)) continue;
+    const size_t count = doc.EntryCount();
+    const auto off = [](size_t c) { return c > 40 ? c - 40 : 40 - c; };
+    if (!best || off(count) < off(bestCount)) {
+      best = n;
+      bestCount = count;
+    }
+    if (count == 40) break;
+  }
+  *entries = bestCount;
+  return best;
+}
+
+void BM_RealStage(benchmark::State& state) {
+  engine::Screen::SetSize(1280, 720);
+  if (!EnsureGl(state)) return;
+  size_t docEntries = 0;
+  const int stage = PickRealStage(&docEntries);
+  std::string why;
+  if (!stage) {
+    state.SkipWithError("no stage document");
+    return;
+  }
+  if (!BuildStage(GM_STAGE, stage, &why)) {
+    state.SkipWithError(("stage not built: " + why).c_str());
+    return;
+  }
+  engine::Node* players = engine::Scene::Find("Player");
+  engine::Node* car = players ? players->GetChild(0) : nullptr;
+  engine::Node* cam = engine::Scene::Find("MainCamera");
+  if (!car || !cam) {
+    state.SkipWithError("the stage has no player car or no MainCamera");
+    return;
+  }
+  // Chase view: 6 m behind the car and 3.5 m up, looking at it.
+  engine::Vec3 back = -car->forward();
+  back.y = 0;
+  back = glm::length(back) > 0 ? glm::normalize(back) : engine::Vec3(0, 0, -1);
+  Aim(cam, car->position() + back * 6.0f + engine::Vec3(0, 3.5f, 0), car->position());
+
+  if (state.range(1) == 0)
+    for (engine::MeshRenderer* r : engine::MeshRenderer::All())
+      if (engine::Node* p = r->node()->parent(); p && p->GetComponent<game::ItemObject>()) r->castShadows = false;
+
+  engine::RenderSettings::msaaSamples = static_cast<int>(state.range(0));
+  WarmUp();
+  Totals t;
+  for (auto _ : state) t.Draw(state);
+  engine::RenderSettings::msaaSamples = -1;
+  t.Report(state, "");
+  state.counters["stage"] = stage;
+  state.counters["doc_entries"] = static_cast<double>(docEntries);
+  ReportCounts(state, Count());
+  state.SetLabel(RendererName());
+}
+BENCHMARK(BM_RealStage)
+    ->ArgNames({"msaa", "item_shadows"})
+    ->Args({4, 1})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::Storage::SetRoot(fs::temp_directory_path() / "curbside-bench-data");
+  engine::RegisterEngineCommands();
+  game::Boot();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
