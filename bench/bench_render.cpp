@@ -34,6 +34,7 @@
 
 #include <unistd.h>
 
+#include "bench/GameBenchMain.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -408,12 +409,4 @@ BENCHMARK(BM_RealStage)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  engine::Storage::SetRoot(fs::temp_directory_path() / "curbside-bench-data");
-  engine::RegisterEngineCommands();
-  game::Boot();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+CURBSIDE_GAME_BENCHMARK_MAIN()

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "bench/GameBenchMain.h"
 #include "engine/Engine.h"
 #include "engine/Resources.h"
 #include "engine/Scene.h"
@@ -114,12 +115,4 @@ void BM_StageBuild2000(benchmark::State& state) {
 BENCHMARK(BM_StageBuild2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
-int main(int argc, char** argv) {
-  engine::Storage::SetRoot(fs::temp_directory_path() / "curbside-bench-data");
-  engine::RegisterEngineCommands();
-  game::Boot();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+CURBSIDE_GAME_BENCHMARK_MAIN()
