@@ -121,6 +121,10 @@ struct State {
   GLuint shadowTex = 0, shadowFbo = 0, staticShadowTex = 0, staticShadowFbo = 0;
   int shadowRes = 0;
   std::uint64_t staticSignature = 0;
+  // Texels of the moving casters' map that may differ from the static map (x0, y0, x1, y1;
+  // empty when x0 >= x1). Only they are copied back before the next moving casters are drawn.
+  std::array<int, 4> movingDirty{0, 0, 0, 0};
+  bool movingMapCurrent = false;  // the moving map equals the static one outside movingDirty
   GLuint instanceVbo = 0;
   GLuint particleVao = 0, particleVbo = 0, quadIbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
@@ -573,6 +577,7 @@ void EnsureShadowMap(int res) {
   MakeDepthMap(s.staticShadowTex, s.staticShadowFbo, res);
   s.shadowRes = res;
   s.staticSignature = 0;
+  s.movingMapCurrent = false;
 }
 
 void DeleteFrameTarget(FrameTarget& f) {
@@ -850,14 +855,46 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
     collect(still);
     DrawCasters(s.staticShadowFbo, true, viewProj, res);
     s.staticSignature = signature;
+    s.movingMapCurrent = false;
   } else {
     s.stats.shadowMapReused = true;
   }
   light.shadowTexture = s.staticShadowTex;
   if (!moving.empty()) {
+    // The moving casters go over a copy of the static map. Copying the whole map every frame is
+    // what a software renderer feels most, so only the texels the last moving casters touched and
+    // those the current ones will touch are copied while the static map stays the same.
+    std::array<int, 4> touched{res, res, 0, 0};
+    for (const auto& cs : moving) {
+      Vec3 mn, mx;
+      cs.r->GetWorldBounds(mn, mx);
+      for (int i = 0; i < 8; ++i) {
+        const Vec4 p = viewProj * Vec4(i & 1 ? mx.x : mn.x, i & 2 ? mx.y : mn.y, i & 4 ? mx.z : mn.z, 1);
+        const float u = (p.x / p.w * 0.5f + 0.5f) * static_cast<float>(res);
+        const float v = (p.y / p.w * 0.5f + 0.5f) * static_cast<float>(res);
+        touched[0] = std::min(touched[0], static_cast<int>(std::floor(u)) - 2);
+        touched[1] = std::min(touched[1], static_cast<int>(std::floor(v)) - 2);
+        touched[2] = std::max(touched[2], static_cast<int>(std::ceil(u)) + 2);
+        touched[3] = std::max(touched[3], static_cast<int>(std::ceil(v)) + 2);
+      }
+    }
+    for (int k = 0; k < 4; ++k) touched[k] = std::clamp(touched[k], 0, res);
+    std::array<int, 4> copy{0, 0, res, res};
+    if (s.movingMapCurrent) {
+      const auto& d = s.movingDirty;
+      const bool dirty = d[0] < d[2] && d[1] < d[3];
+      copy = dirty ? std::array<int, 4>{std::min(d[0], touched[0]), std::min(d[1], touched[1]),
+                                        std::max(d[2], touched[2]), std::max(d[3], touched[3])}
+                   : touched;
+    }
+    glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.staticShadowFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.shadowFbo);
-    glBlitFramebuffer(0, 0, res, res, 0, 0, res, res, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    if (copy[0] < copy[2] && copy[1] < copy[3])
+      glBlitFramebuffer(copy[0], copy[1], copy[2], copy[3], copy[0], copy[1], copy[2], copy[3], GL_DEPTH_BUFFER_BIT,
+                        GL_NEAREST);
+    s.movingDirty = touched;
+    s.movingMapCurrent = true;
     collect(moving);
     DrawCasters(s.shadowFbo, false, viewProj, res);
     light.shadowTexture = s.shadowTex;
@@ -1329,6 +1366,7 @@ void Renderer::OnContextLost() {
   s.shadow = s.plain = s.particle = s.ui = SimpleProgram{};
   s.white = s.dot = s.shadowTex = s.shadowFbo = s.staticShadowTex = s.staticShadowFbo = 0;
   s.staticSignature = 0;
+  s.movingMapCurrent = false;
   s.shadowRes = 0;
   s.instanceVbo = s.particleVbo = s.quadIbo = s.uiVbo = s.uiIbo = s.particleVao = s.uiVao = 0;
   s.frame = FrameTarget{};

@@ -182,6 +182,24 @@ TEST_P(RenderTest, ShadowsOfStillCastersAreDrawnOnceAndMovingOnesEveryFrame) {
   const float lit = Luma(At(*c, cam, Vec3(-2.5f, 0, -1)));
   EXPECT_LT(Luma(At(*c, cam, Vec3(1.5f, 0, -0.6f))), lit * 0.8f);
   EXPECT_GT(Luma(At(*c, cam, Vec3(1.5f, 0, 1.3f))), lit * 0.9f) << "no shadow left where the box stood";
+
+  // Driven on frame after frame, only the moving box's corner of the map is refreshed: it leaves
+  // no trail of old shadows behind. (A far caster makes the scene larger than the shadowed
+  // region, so the region stays put while the box moves.)
+  AddMesh("FarBox", Mesh::Box(Vec3(2)), Mat(Vec4(0.5f, 0.5f, 0.5f, 1)), Vec3(400, 1, 400));
+  Engine::RunFrames(31);
+  Shot();
+  box_->SetPosition(Vec3(-3.5f, 1, -1));
+  Shot();
+  box_->SetPosition(Vec3(-7, 1, -1));
+  Shot();
+  auto d = Shot();
+  EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
+  EXPECT_EQ(Renderer::lastStats().shadowDrawCalls, 1);
+  const float litNow = Luma(At(*d, cam, Vec3(3, 0, -3)));
+  EXPECT_LT(Luma(At(*d, cam, Vec3(-5, 0, -0.6f))), litNow * 0.8f) << "the shadow is where the box is now";
+  for (float x : {1.5f, -1.5f})
+    EXPECT_GT(Luma(At(*d, cam, Vec3(x, 0, -0.6f))), litNow * 0.9f) << "a stale shadow at x " << x;
 }
 
 TEST_P(RenderTest, ClearFlagsOfALaterCamera) {
