@@ -6,16 +6,16 @@
 #include <fstream>
 #include <map>
 
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <png.h>
 #include <webp/decode.h>
 
 #include "engine/Log.h"
 #include "engine/Startup.h"
 
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#define STBI_MAX_DIMENSIONS 8192
-#define STB_IMAGE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #pragma GCC diagnostic push
@@ -24,14 +24,11 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace engine {
 namespace {
-static_assert(Image::kMaxSide == STBI_MAX_DIMENSIONS);
-
 std::map<std::string, std::shared_ptr<Texture>>& Cache() {
   static std::map<std::string, std::shared_ptr<Texture>> c;
   return c;
@@ -42,108 +39,116 @@ bool SizeOk(int w, int h) {
          static_cast<std::int64_t>(w) * h <= Image::kMaxPixels;
 }
 
-// stb_image 2.27 (the packaged one) is not safe on every broken JPEG; fuzzing found two holes:
-// a DHT segment declaring more than 256 codes makes it write past its Huffman tables, and a scan
-// that uses a Huffman table no DHT defined makes it read uninitialised tables (and index with
-// garbage). So JPEG files are walked here first, consuming segments the way stb does, and
-// refused when either would happen.
-bool JpegTablesSafe(std::string_view b) {
-  auto at = [&](size_t i) -> unsigned { return i < b.size() ? static_cast<unsigned char>(b[i]) : 0u; };
-  bool defined[2][4] = {};  // [class: 0 DC, 1 AC][slot]
-  bool progressive = false;
-  size_t i = 2;  // after SOI
-  while (i + 1 < b.size()) {
-    if (at(i) != 0xFF) {  // entropy-coded data
-      ++i;
-      continue;
-    }
-    const unsigned m = at(i + 1);
-    if (m == 0xFF) {  // fill byte
-      ++i;
-      continue;
-    }
-    if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) {  // stuffed zero, TEM, RSTn, SOI
-      i += 2;
-      continue;
-    }
-    if (m == 0xD9) return true;  // EOI
-    const long len = static_cast<long>(at(i + 2) << 8 | at(i + 3));
-    if (m == 0xC4) {  // DHT: stb reads table by table, not by the segment length
-      size_t p = i + 4;
-      long left = len - 2;
-      while (left > 0) {
-        const unsigned q = at(p++);
-        long n = 0;
-        for (int k = 0; k < 16; ++k) n += at(p++);
-        if (n > 256) return false;
-        if ((q >> 4) <= 1 && (q & 15) <= 3) defined[q >> 4][q & 15] = true;
-        p += static_cast<size_t>(n);
-        left -= 17 + n;
-      }
-      if (left != 0) return true;  // stb refuses the segment itself
-      i = p;
-      continue;
-    }
-    if (m == 0xC2) progressive = true;
-    if (m == 0xDA) {  // SOS: every table the scan decodes with must exist
-      const unsigned ns = at(i + 4);
-      const unsigned ss = at(i + 5 + 2 * ns), se = at(i + 6 + 2 * ns), ah = at(i + 7 + 2 * ns) >> 4;
-      for (unsigned c = 0; c < ns && c < 4; ++c) {
-        const unsigned q = at(i + 6 + 2 * c), dc = q >> 4, ac = q & 15;
-        if (dc > 3 || ac > 3) return true;  // stb refuses these
-        const bool needsDc = !progressive || (ss == 0 && ah == 0);
-        const bool needsAc = !progressive || se > 0;
-        if ((needsDc && !defined[0][dc]) || (needsAc && !defined[1][ac])) return false;
-      }
-    }
-    i += 2 + static_cast<size_t>(std::max(len, 2L));
+// PNG through libpng's simplified reader: it stops on any structural fault (with its own error
+// handling, no longjmp through our frames) and streams IDAT data instead of trusting declared
+// chunk lengths. The header is read first so that an oversized picture allocates nothing.
+std::shared_ptr<Texture> DecodePng(std::string_view bytes, const std::string& name) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+    Log::Write("Image: cannot decode " + name + " (" + image.message + ")");
+    return nullptr;
   }
+  const int w = static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX));
+  const int h = static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX));
+  if (!SizeOk(w, h)) {
+    png_image_free(&image);
+    Log::Write("Image: cannot decode " + name + " (too large)");
+    return nullptr;
+  }
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
+    Log::Write("Image: cannot decode " + name + " (" + image.message + ")");
+    png_image_free(&image);
+    return nullptr;
+  }
+  return Texture::FromPixels(w, h, std::move(rgba), name);
+}
+
+// JPEG through libjpeg(-turbo). Its fatal errors longjmp back to the setjmp in DecodeJpegInto,
+// which owns nothing that needs a destructor; the caller holds the pixel buffer.
+struct JpegErrors {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JpegFail(j_common_ptr cinfo) {
+  auto* e = reinterpret_cast<JpegErrors*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, e->message);
+  std::longjmp(e->jump, 1);
+}
+
+void JpegWarning(j_common_ptr cinfo, int level) {
+  // Corrupt data is only a warning to libjpeg (it fills in grey); we refuse such files.
+  if (level < 0) JpegFail(cinfo);
+}
+
+// Each scan of a progressive file is a full pass over the picture. A repeated scan is already
+// refused as a bogus progression (a warning, see above); the cap bounds the valid ones too, far
+// above what encoders write (about ten).
+constexpr long kMaxJpegScans = 500;
+
+void JpegProgress(j_common_ptr cinfo) {
+  if (cinfo->is_decompressor) {
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxJpegScans) {
+      auto* e = reinterpret_cast<JpegErrors*>(cinfo->err);
+      std::snprintf(e->message, sizeof e->message, "more than %ld scans", kMaxJpegScans);
+      std::longjmp(e->jump, 1);
+    }
+  }
+}
+
+// True on success; otherwise the reason is in errors.message. The buffer lives in the caller, so a
+// longjmp out of libjpeg leaves nothing undestroyed here.
+bool DecodeJpegInto(std::string_view bytes, JpegErrors& errors, int& w, int& h, std::vector<std::uint8_t>& rgba) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  cinfo.err = jpeg_std_error(&errors.mgr);
+  errors.mgr.error_exit = JpegFail;
+  errors.mgr.emit_message = JpegWarning;
+  errors.message[0] = '\0';
+  jpeg_progress_mgr progress;
+  std::memset(&progress, 0, sizeof progress);
+  progress.progress_monitor = JpegProgress;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&cinfo);
+  cinfo.progress = &progress;
+  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  w = static_cast<int>(std::min<JDIMENSION>(cinfo.image_width, INT32_MAX));
+  h = static_cast<int>(std::min<JDIMENSION>(cinfo.image_height, INT32_MAX));
+  if (!SizeOk(w, h)) {
+    std::snprintf(errors.message, sizeof errors.message, "too large");
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  cinfo.out_color_space = JCS_EXT_RGBA;
+  jpeg_start_decompress(&cinfo);
+  rgba.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = rgba.data() + static_cast<size_t>(cinfo.output_scanline) * static_cast<size_t>(w) * 4;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
   return true;
 }
 
-// stb sizes its buffer from an IDAT chunk's declared length before reading it: 500 bytes
-// claiming a gigabyte would make it allocate one. Every chunk must fit in the file.
-bool PngChunksFit(std::string_view b) {
-  size_t i = 8;
-  while (i + 8 <= b.size()) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + i);
-    const std::uint64_t len = std::uint64_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3];
-    if (len + 12 > b.size() - i) return false;
-    if (b.substr(i + 4, 4) == "IEND") return true;
-    i += 12 + static_cast<size_t>(len);
-  }
-  return true;
-}
-
-std::shared_ptr<Texture> DecodeStb(std::string_view bytes, const std::string& name) {
-  if (Image::Sniff(bytes) == Image::Format::Png && !PngChunksFit(bytes)) {
-    Log::Write("Image: cannot decode " + name + " (truncated or corrupt PNG chunk)");
+std::shared_ptr<Texture> DecodeJpeg(std::string_view bytes, const std::string& name) {
+  std::vector<std::uint8_t> rgba;
+  JpegErrors errors;
+  int w = 0, h = 0;
+  if (!DecodeJpegInto(bytes, errors, w, h, rgba)) {
+    Log::Write("Image: cannot decode " + name + " (" + (errors.message[0] ? errors.message : "corrupt JPEG") + ")");
     return nullptr;
   }
-  if (Image::Sniff(bytes) == Image::Format::Jpeg && !JpegTablesSafe(bytes)) {
-    Log::Write("Image: cannot decode " + name + " (corrupt JPEG Huffman tables)");
-    return nullptr;
-  }
-  if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
-    Log::Write("Image: " + name + " is too big to decode");
-    return nullptr;
-  }
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  const int len = static_cast<int>(bytes.size());
-  int w = 0, h = 0, comp = 0;
-  if (!stbi_info_from_memory(data, len, &w, &h, &comp) || !SizeOk(w, h)) {
-    const char* why = stbi_failure_reason();
-    Log::Write("Image: cannot decode " + name + " (" + (SizeOk(w, h) || w == 0 ? (why ? why : "bad header") : "too large") + ")");
-    return nullptr;
-  }
-  stbi_uc* px = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
-  if (!px) {
-    const char* why = stbi_failure_reason();
-    Log::Write("Image: cannot decode " + name + " (" + (why ? why : "corrupt data") + ")");
-    return nullptr;
-  }
-  std::vector<std::uint8_t> rgba(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  stbi_image_free(px);
   return Texture::FromPixels(w, h, std::move(rgba), name);
 }
 
@@ -197,8 +202,9 @@ std::shared_ptr<Texture> Image::Decode(std::string_view bytes, const std::string
   }
   switch (Sniff(bytes)) {
     case Format::Png:
+      return DecodePng(bytes, name);
     case Format::Jpeg:
-      return DecodeStb(bytes, name);
+      return DecodeJpeg(bytes, name);
     case Format::WebP:
       return DecodeWebP(bytes, name);
     case Format::Unknown:

@@ -1,9 +1,9 @@
 #pragma once
-// Picture decoding (PNG and JPEG through stb_image, WebP through libwebp) into engine::Texture,
-// and PNG encoding for screenshots. The picture kinds are told apart by their first bytes, not by
-// a file name. Pictures larger than kMaxSide on a side or kMaxPixels in all are refused: a few
-// bytes of a hostile header must not make us allocate gigabytes. JPEG and PNG files are checked
-// for the structural faults that the packaged stb_image does not survive before it sees them.
+// Picture decoding (PNG through libpng, JPEG through libjpeg-turbo, WebP through libwebp) into
+// engine::Texture, and PNG encoding for screenshots. The picture kinds are told apart by their
+// first bytes, not by a file name. Pictures larger than kMaxSide on a side or kMaxPixels in all
+// are refused from their header, before any pixel memory: a few bytes of a hostile header must
+// not make us allocate gigabytes. Corrupt data is refused, never drawn half-grey.
 //
 // Resource loaders for ".png", ".jpg", ".jpeg" and ".webp" are registered at start-up, so
 // Resources::Load<Texture>("Textures/Cars_Mobile") gives a (cached) texture.

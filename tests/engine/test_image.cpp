@@ -124,9 +124,10 @@ TEST(ImageTest, BrokenPicturesGiveOneLogLineAndNoTexture) {
   }
 }
 
-// Faults the packaged stb_image does not survive (found by fuzzing): they must be refused before
-// it sees them. Under the sanitizer build these would be memory errors if they got through.
-TEST(ImageTest, HostileStructuresAreRefusedBeforeDecoding) {
+// Hostile structures found by fuzzing the earlier decoder: Huffman tables declaring more codes
+// than a table holds, a scan naming a table no DHT segment defined, and a PNG chunk claiming a
+// gigabyte in a few hundred bytes. Under the sanitizer build a fault here is a memory error.
+TEST(ImageTest, HostileStructuresAreRefusedOrDecodedWhole) {
   const auto px = Pattern();
   const std::string jpg = Jpeg(px, 32, 16);
   const size_t dht = jpg.find("\xFF\xC4");
@@ -146,14 +147,50 @@ TEST(ImageTest, HostileStructuresAreRefusedBeforeDecoding) {
   struct Case {
     const char* name;
     const std::string& bytes;
-  } cases[] = {{"too-many-codes.jpg", tooManyCodes}, {"missing-table.jpg", missingTable}, {"huge-chunk.png", hugeChunk}};
+    bool mayDecode;  // libjpeg fills a missing table with the standard one, as motion JPEG needs
+  } cases[] = {{"too-many-codes.jpg", tooManyCodes, false},
+               {"missing-table.jpg", missingTable, true},
+               {"huge-chunk.png", hugeChunk, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t before = Log::All().size();
-    EXPECT_EQ(Image::Decode(c.bytes, c.name), nullptr);
-    EXPECT_TRUE(LoggedSince(before, c.name));
+    const auto tex = Image::Decode(c.bytes, c.name);
+    if (tex && c.mayDecode) {
+      EXPECT_EQ(tex->width, 32);
+      EXPECT_EQ(tex->pixels.size(), 32u * 16u * 4u);
+    } else {
+      EXPECT_EQ(tex, nullptr);
+      EXPECT_TRUE(LoggedSince(before, c.name));
+    }
   }
   EXPECT_TRUE(Image::Decode(jpg, "intact.jpg")) << "the untouched file still decodes";
+}
+
+// A truncated JPEG is only a warning to libjpeg, which would draw the rest grey; a progressive
+// file repeating a scan over and over would keep the decoder busy. Both are refused.
+TEST(ImageTest, TruncatedAndRepeatingJpegsAreRefused) {
+  const auto px = Pattern();
+  const std::string jpg = Jpeg(px, 32, 16);
+  const size_t sos = jpg.find("\xFF\xDA");
+  ASSERT_NE(sos, std::string::npos);
+  const std::string truncated = jpg.substr(0, sos + 40);
+  std::ifstream in(std::string(CURBSIDE_TEST_DATA) + "/../../fuzz/corpus/fuzz_image/progressive.jpg", std::ios::binary);
+  const std::string progressive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(Image::Decode(progressive, "progressive.jpg")) << "the fixture itself is a good file";
+  // Its first scan (the DC coefficients) played 150 times before the rest.
+  const size_t first = progressive.find("\xFF\xDA");
+  const size_t second = progressive.find("\xFF\xDA", first + 2);
+  ASSERT_NE(second, std::string::npos);
+  std::string repeating = progressive.substr(0, first);
+  for (int i = 0; i < 150; ++i) repeating += progressive.substr(first, second - first);
+  repeating += progressive.substr(second);
+  for (const auto& [name, bytes] : {std::pair<const char*, const std::string&>{"truncated.jpg", truncated},
+                                    std::pair<const char*, const std::string&>{"repeating.jpg", repeating}}) {
+    SCOPED_TRACE(name);
+    const size_t before = Log::All().size();
+    EXPECT_EQ(Image::Decode(bytes, name), nullptr);
+    EXPECT_TRUE(LoggedSince(before, name));
+  }
 }
 
 TEST(ImageTest, PictureResourcesLoadOncePerFile) {
