@@ -467,10 +467,10 @@ bool BuildPrograms() {
   auto& s = S();
   for (auto& u : s.surfaces) u = SurfaceProgram{};
   s.fallback = false;
-  s.shadow = MakeSimple(Build(shaders::kShadowVertex, shaders::kShadowFragment, "shadow"));
-  s.plain = MakeSimple(Build(shaders::kPlainVertex, shaders::kPlainFragment, "plain"));
-  s.particle = MakeSimple(Build(shaders::kParticleVertex, shaders::kParticleFragment, "particle"));
-  s.ui = MakeSimple(Build(shaders::kUIVertex, shaders::kUIFragment, "ui"));
+  s.shadow = MakeSimple(Build(shaders::kInstancedPositionVertex, shaders::kShadowFragment, "shadow"));
+  s.plain = MakeSimple(Build(shaders::kInstancedPositionVertex, shaders::kPlainFragment, "plain"));
+  s.particle = MakeSimple(Build(shaders::kParticleVertex, shaders::kTexturedColorFragment, "particle"));
+  s.ui = MakeSimple(Build(shaders::kUIVertex, shaders::kTexturedColorFragment, "ui"));
   // The most common variants now, so the first frame does not stall and a broken shader shows at once.
   Surface(kTextured | kShadows);
   Surface(kShadows);

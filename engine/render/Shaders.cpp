@@ -107,7 +107,7 @@ void main() {
 }
 )";
 
-const char* kShadowVertex = R"(
+const char* kInstancedPositionVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 4) in vec4 aModel0;
 layout(location = 5) in vec4 aModel1;
@@ -137,7 +137,7 @@ void main() {
 }
 )";
 
-const char* kParticleFragment = R"(
+const char* kTexturedColorFragment = R"(
 in vec2 vUV;
 in vec4 vColor;
 layout(location = 0) out vec4 oColor;
@@ -156,26 +156,6 @@ void main() {
   vUV = aUV;
   vColor = aColor;
   gl_Position = vec4(aPosition * uCanvasToClip - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kUIFragment = R"(
-in vec2 vUV;
-in vec4 vColor;
-layout(location = 0) out vec4 oColor;
-uniform sampler2D uTexture;
-void main() { oColor = texture(uTexture, vUV) * vColor; }
-)";
-
-const char* kPlainVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 4) in vec4 aModel0;
-layout(location = 5) in vec4 aModel1;
-layout(location = 6) in vec4 aModel2;
-layout(location = 7) in vec4 aModel3;
-uniform mat4 uViewProj;
-void main() {
-  gl_Position = uViewProj * (mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0));
 }
 )";
 

@@ -11,18 +11,17 @@ namespace engine::shaders {
 // TEXTURED, UNLIT and SHADOWS, so each draw pays only for what its material uses.
 extern const char* kSurfaceVertex;
 extern const char* kSurfaceFragment;
-// Depth only, for the shadow map.
-extern const char* kShadowVertex;
+// Instanced model matrices and positions only: with kShadowFragment the shadow map's depth, with
+// kPlainFragment the plain-colour fallback when the surface shader does not build on a driver.
+extern const char* kInstancedPositionVertex;
 extern const char* kShadowFragment;
+extern const char* kPlainFragment;
+// Texture x vertex colour, for the two vertex shaders below.
+extern const char* kTexturedColorFragment;
 // Camera-facing particle quads, already placed in world space on the CPU.
 extern const char* kParticleVertex;
-extern const char* kParticleFragment;
 // The UI draw list in canvas units.
 extern const char* kUIVertex;
-extern const char* kUIFragment;
-// Plain colour, the fallback when the surface shader does not build on a driver.
-extern const char* kPlainVertex;
-extern const char* kPlainFragment;
 
 // The full source for the context: "#version 300 es" with precisions, or "#version 330 core",
 // then `defines` ("#define TEXTURED\n"...).

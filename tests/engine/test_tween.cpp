@@ -13,29 +13,16 @@
 #include "engine/Time.h"
 #include "engine/tween/Tween.h"
 
+#include "tests/engine/test_tween_fixture.h"
+
 using namespace engine;
 
 namespace {
-class TweenTest : public ::testing::Test {
+class TweenTest : public TweenFixture {
  protected:
-  void SetUp() override {
-    Engine::ResetForTests();
-    TweenManager::Clear();
-    Log::Drain();
-  }
-  void TearDown() override {
-    TweenManager::Clear();
-    Time::timeScale = 1;
-  }
-
   // A linear float tween 0 -> 10 over `duration`, written to `value`.
   Tween Linear(float duration = 1) {
     return Tween::To([this] { return value; }, [this](float v) { value = v; }, 10, duration).SetEase(Ease::Linear);
-  }
-  static bool Logged(const std::string& part) {
-    for (auto& line : Log::Drain())
-      if (line.find(part) != std::string::npos) return true;
-    return false;
   }
 
   float value = 0;

@@ -10,20 +10,12 @@
 #include "engine/Time.h"
 #include "engine/tween/Tween.h"
 
+#include "tests/engine/test_tween_fixture.h"
+
 using namespace engine;
 
 namespace {
-class PathTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Engine::ResetForTests();
-    TweenManager::Clear();
-  }
-  void TearDown() override {
-    TweenManager::Clear();
-    Time::timeScale = 1;
-  }
-};
+using PathTest = TweenFixture;
 
 float Distance(const Vec3& a, const Vec3& b) { return glm::distance(a, b); }
 

@@ -12,33 +12,20 @@
 #include "engine/Time.h"
 #include "engine/tween/Tween.h"
 
+#include "tests/engine/test_tween_fixture.h"
+
 using namespace engine;
 
 namespace {
 using Events = std::vector<std::pair<std::string, std::int64_t>>;
 
-class SequenceTest : public ::testing::Test {
+class SequenceTest : public TweenFixture {
  protected:
-  void SetUp() override {
-    Engine::ResetForTests();
-    TweenManager::Clear();
-    Log::Drain();
-  }
-  void TearDown() override {
-    TweenManager::Clear();
-    Time::timeScale = 1;
-  }
-
   std::function<void()> Note(std::string name) {
     return [this, name] { events.emplace_back(name, Time::frameCount); };
   }
   static Tween Value(float* v, float from, float to, float duration) {
     return Tween::Float(from, to, duration, [v](float x) { *v = x; }).SetEase(Ease::Linear);
-  }
-  static bool Logged(const std::string& part) {
-    for (auto& line : Log::Drain())
-      if (line.find(part) != std::string::npos) return true;
-    return false;
   }
 
   Events events;
