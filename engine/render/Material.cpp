@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "engine/Image.h"
+#include "engine/Picture.h"
 #include "engine/Log.h"
 #include "engine/Startup.h"
 
@@ -37,7 +37,7 @@ std::shared_ptr<Material> Material::FromJson(const Json& j, const std::string& n
     return nullptr;
   }
   if (!m->texturePath.empty()) {
-    m->texture = Image::Load(m->texturePath);
+    m->texture = Picture::Load(m->texturePath);
     if (!m->texture) Log::Write("Material: " + name + " has no texture " + m->texturePath + ", drawing its colour only");
   }
   return m;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Image.h"
+#include "engine/Picture.h"
 #include "engine/Node.h"
 #include "engine/Time.h"
 
@@ -221,7 +221,7 @@ float ParticleSystem::WorldSize(const Particle& p) const {
 std::shared_ptr<Texture> ParticleSystem::GetTexture() {
   if (texture != texturePath_) {
     texturePath_ = texture;
-    texture_ = texture.empty() ? nullptr : Image::Load(texture);
+    texture_ = texture.empty() ? nullptr : Picture::Load(texture);
   }
   return texture_;
 }

@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "engine/Engine.h"
-#include "engine/Image.h"
+#include "engine/Picture.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Startup.h"
@@ -1471,7 +1471,7 @@ bool Renderer::Screenshot(const std::string& file) {
     Log::Write("Renderer: no picture for " + file + " (no GL context)");
     return false;
   }
-  return Image::WritePng(file, *t);
+  return Picture::WritePng(file, *t);
 }
 
 void Renderer::Finish() {

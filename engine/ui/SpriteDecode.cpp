@@ -1,11 +1,11 @@
 #include "engine/ui/SpriteDecode.h"
 
-#include "engine/Image.h"
+#include "engine/Picture.h"
 
 namespace engine {
 
 std::shared_ptr<Sprite> DecodeSprite(std::string_view bytes, const std::string& name, Vec2 pivot) {
-  std::shared_ptr<Texture> texture = Image::Decode(bytes, name);
+  std::shared_ptr<Texture> texture = Picture::Decode(bytes, name);
   if (!texture) return nullptr;
   texture->linearFilter = true;
   texture->repeat = false;

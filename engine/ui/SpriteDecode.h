@@ -1,7 +1,6 @@
 #pragma once
 // Sprites from picture bytes made at run time (downloaded or cached files): PNG, JPEG or WebP,
-// told apart by their first bytes. Kept apart from the UI Image component's header because the
-// picture decoder's class shares its name.
+// told apart by their first bytes.
 #include <memory>
 #include <string>
 #include <string_view>

@@ -9,7 +9,7 @@
 #include <stb/stb_image_write.h>
 #include <webp/encode.h>
 
-#include "engine/Image.h"
+#include "engine/Picture.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 
@@ -62,18 +62,18 @@ TEST(ImageTest, DecodesEachFormatWithRowsFromTheTop) {
   struct Case {
     const char* name;
     std::string bytes;
-    Image::Format format;
+    Picture::Format format;
     int tolerance;  // JPEG is lossy
   } cases[] = {
-      {"png", Image::EncodePng(32, 16, px.data()), Image::Format::Png, 0},
-      {"jpeg", Jpeg(px, 32, 16), Image::Format::Jpeg, 40},
-      {"webp", WebP(px, 32, 16), Image::Format::WebP, 0},
+      {"png", Picture::EncodePng(32, 16, px.data()), Picture::Format::Png, 0},
+      {"jpeg", Jpeg(px, 32, 16), Picture::Format::Jpeg, 40},
+      {"webp", WebP(px, 32, 16), Picture::Format::WebP, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.bytes.empty());
-    EXPECT_EQ(Image::Sniff(c.bytes), c.format);
-    auto t = Image::Decode(c.bytes, c.name);
+    EXPECT_EQ(Picture::Sniff(c.bytes), c.format);
+    auto t = Picture::Decode(c.bytes, c.name);
     ASSERT_TRUE(t);
     EXPECT_EQ(t->width, 32);
     EXPECT_EQ(t->height, 16);
@@ -92,7 +92,7 @@ TEST(ImageTest, DecodesEachFormatWithRowsFromTheTop) {
 
 TEST(ImageTest, BrokenPicturesGiveOneLogLineAndNoTexture) {
   const auto px = Pattern();
-  const std::string png = Image::EncodePng(32, 16, px.data());
+  const std::string png = Picture::EncodePng(32, 16, px.data());
   const std::string jpg = Jpeg(px, 32, 16);
   const std::string webp = WebP(px, 32, 16);
   std::string badTypePng = png;
@@ -118,7 +118,7 @@ TEST(ImageTest, BrokenPicturesGiveOneLogLineAndNoTexture) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t before = Log::All().size();
-    EXPECT_EQ(Image::Decode(c.bytes, c.name), nullptr);
+    EXPECT_EQ(Picture::Decode(c.bytes, c.name), nullptr);
     EXPECT_EQ(Log::All().size(), before + 1);
     EXPECT_TRUE(LoggedSince(before, c.name));
   }
@@ -141,7 +141,7 @@ TEST(ImageTest, HostileStructuresAreRefusedOrDecodedWhole) {
   const size_t second = dht + 4 + 17 + n0;
   ASSERT_EQ(static_cast<unsigned char>(jpg[second]), 0x10u);  // AC table 0
   missingTable[second] = 0x12;  // now defines AC table 2, which no scan uses
-  std::string hugeChunk = Image::EncodePng(32, 16, px.data());
+  std::string hugeChunk = Picture::EncodePng(32, 16, px.data());
   const size_t idat = hugeChunk.find("IDAT") - 4;
   hugeChunk[idat] = 0x40;  // claims a gigabyte in a few hundred bytes
   struct Case {
@@ -154,7 +154,7 @@ TEST(ImageTest, HostileStructuresAreRefusedOrDecodedWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const size_t before = Log::All().size();
-    const auto tex = Image::Decode(c.bytes, c.name);
+    const auto tex = Picture::Decode(c.bytes, c.name);
     if (tex && c.mayDecode) {
       EXPECT_EQ(tex->width, 32);
       EXPECT_EQ(tex->pixels.size(), 32u * 16u * 4u);
@@ -163,7 +163,7 @@ TEST(ImageTest, HostileStructuresAreRefusedOrDecodedWhole) {
       EXPECT_TRUE(LoggedSince(before, c.name));
     }
   }
-  EXPECT_TRUE(Image::Decode(jpg, "intact.jpg")) << "the untouched file still decodes";
+  EXPECT_TRUE(Picture::Decode(jpg, "intact.jpg")) << "the untouched file still decodes";
 }
 
 // A truncated JPEG is only a warning to libjpeg, which would draw the rest grey; a progressive
@@ -176,7 +176,7 @@ TEST(ImageTest, TruncatedAndRepeatingJpegsAreRefused) {
   const std::string truncated = jpg.substr(0, sos + 40);
   std::ifstream in(std::string(CURBSIDE_TEST_DATA) + "/../../fuzz/corpus/fuzz_image/progressive.jpg", std::ios::binary);
   const std::string progressive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_TRUE(Image::Decode(progressive, "progressive.jpg")) << "the fixture itself is a good file";
+  ASSERT_TRUE(Picture::Decode(progressive, "progressive.jpg")) << "the fixture itself is a good file";
   // Its first scan (the DC coefficients) played 150 times before the rest.
   const size_t first = progressive.find("\xFF\xDA");
   const size_t second = progressive.find("\xFF\xDA", first + 2);
@@ -188,7 +188,7 @@ TEST(ImageTest, TruncatedAndRepeatingJpegsAreRefused) {
                                     std::pair<const char*, const std::string&>{"repeating.jpg", repeating}}) {
     SCOPED_TRACE(name);
     const size_t before = Log::All().size();
-    EXPECT_EQ(Image::Decode(bytes, name), nullptr);
+    EXPECT_EQ(Picture::Decode(bytes, name), nullptr);
     EXPECT_TRUE(LoggedSince(before, name));
   }
 }
@@ -203,16 +203,16 @@ TEST(ImageTest, PictureResourcesLoadOncePerFile) {
     std::ofstream(dir / "Textures" / "Broken.png", std::ios::binary) << "not a png";
   }
   Resources::SetOverlay(dir);
-  Image::ClearCache();
+  Picture::ClearCache();
   auto a = Resources::Load<Texture>("textures/stripes");
-  auto b = Image::Load("Textures/Stripes");
+  auto b = Picture::Load("Textures/Stripes");
   ASSERT_TRUE(a);
   EXPECT_EQ(a, b);  // shared, decoded once
   EXPECT_EQ(a->width, 32);
   const size_t before = Log::All().size();
-  EXPECT_EQ(Image::Load("Textures/Broken"), nullptr);
+  EXPECT_EQ(Picture::Load("Textures/Broken"), nullptr);
   EXPECT_TRUE(LoggedSince(before, "Textures/Broken"));
-  EXPECT_EQ(Image::Load("Textures/Missing"), nullptr);
+  EXPECT_EQ(Picture::Load("Textures/Missing"), nullptr);
   EXPECT_TRUE(LoggedSince(before, "Textures/Missing"));
   Resources::SetOverlay("");
   std::filesystem::remove_all(dir);
@@ -221,16 +221,16 @@ TEST(ImageTest, PictureResourcesLoadOncePerFile) {
 TEST(ImageTest, PngWrittenToFileReadsBack) {
   const auto file = std::filesystem::temp_directory_path() / "curbside-image-test.png";
   auto t = Texture::FromPixels(32, 16, Pattern());
-  ASSERT_TRUE(Image::WritePng(file.string(), *t));
+  ASSERT_TRUE(Picture::WritePng(file.string(), *t));
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto back = Image::Decode(bytes, "back");
+  auto back = Picture::Decode(bytes, "back");
   ASSERT_TRUE(back);
   EXPECT_EQ(back->pixels, t->pixels);
   std::filesystem::remove(file);
   // A texture without pixels (a render target) is refused with a log line.
   const size_t before = Log::All().size();
-  EXPECT_FALSE(Image::WritePng(file.string(), *Texture::CreateRenderTarget(8, 8)));
+  EXPECT_FALSE(Picture::WritePng(file.string(), *Texture::CreateRenderTarget(8, 8)));
   EXPECT_GT(Log::All().size(), before);
 }
 

@@ -10,7 +10,7 @@
 
 #include "engine/Console.h"
 #include "engine/Engine.h"
-#include "engine/Image.h"
+#include "engine/Picture.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -233,7 +233,7 @@ TEST(RenderCommandsTest, ScreenshotAndFpsOverlay) {
   EXPECT_EQ(out[1], "usage: screenshot <file.png>");
   EXPECT_NE(out[2].find("no picture written"), std::string::npos);
   EXPECT_EQ(out[3], "usage: fps on|off");
-  auto shot = Image::Decode(ReadFile(file), "shot");
+  auto shot = Picture::Decode(ReadFile(file), "shot");
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->width, 320);
   EXPECT_EQ(shot->PixelAt(5, 5), glm::u8vec4(51, 102, 153, 255));

@@ -1,4 +1,4 @@
-#include "engine/Image.h"
+#include "engine/Picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,8 +35,8 @@ std::map<std::string, std::shared_ptr<Texture>>& Cache() {
 }
 
 bool SizeOk(int w, int h) {
-  return w > 0 && h > 0 && w <= Image::kMaxSide && h <= Image::kMaxSide &&
-         static_cast<std::int64_t>(w) * h <= Image::kMaxPixels;
+  return w > 0 && h > 0 && w <= Picture::kMaxSide && h <= Picture::kMaxSide &&
+         static_cast<std::int64_t>(w) * h <= Picture::kMaxPixels;
 }
 
 // PNG through libpng's simplified reader: it stops on any structural fault (with its own error
@@ -47,20 +47,20 @@ std::shared_ptr<Texture> DecodePng(std::string_view bytes, const std::string& na
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-    Log::Write("Image: cannot decode " + name + " (" + image.message + ")");
+    Log::Write("Picture: cannot decode " + name + " (" + image.message + ")");
     return nullptr;
   }
   const int w = static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX));
   const int h = static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX));
   if (!SizeOk(w, h)) {
     png_image_free(&image);
-    Log::Write("Image: cannot decode " + name + " (too large)");
+    Log::Write("Picture: cannot decode " + name + " (too large)");
     return nullptr;
   }
   image.format = PNG_FORMAT_RGBA;
   std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(image));
   if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
-    Log::Write("Image: cannot decode " + name + " (" + image.message + ")");
+    Log::Write("Picture: cannot decode " + name + " (" + image.message + ")");
     png_image_free(&image);
     return nullptr;
   }
@@ -146,7 +146,7 @@ std::shared_ptr<Texture> DecodeJpeg(std::string_view bytes, const std::string& n
   JpegErrors errors;
   int w = 0, h = 0;
   if (!DecodeJpegInto(bytes, errors, w, h, rgba)) {
-    Log::Write("Image: cannot decode " + name + " (" + (errors.message[0] ? errors.message : "corrupt JPEG") + ")");
+    Log::Write("Picture: cannot decode " + name + " (" + (errors.message[0] ? errors.message : "corrupt JPEG") + ")");
     return nullptr;
   }
   return Texture::FromPixels(w, h, std::move(rgba), name);
@@ -156,12 +156,12 @@ std::shared_ptr<Texture> DecodeWebP(std::string_view bytes, const std::string& n
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   int w = 0, h = 0;
   if (!WebPGetInfo(data, bytes.size(), &w, &h) || !SizeOk(w, h)) {
-    Log::Write("Image: cannot decode " + name + " (bad WebP header)");
+    Log::Write("Picture: cannot decode " + name + " (bad WebP header)");
     return nullptr;
   }
   uint8_t* px = WebPDecodeRGBA(data, bytes.size(), &w, &h);
   if (!px) {
-    Log::Write("Image: cannot decode " + name + " (corrupt WebP data)");
+    Log::Write("Picture: cannot decode " + name + " (corrupt WebP data)");
     return nullptr;
   }
   std::vector<std::uint8_t> rgba(px, px + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
@@ -175,17 +175,17 @@ std::shared_ptr<Resource> LoadPictureFile(const std::string& path, const std::fi
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    Log::Write("Image: cannot read " + path);
+    Log::Write("Picture: cannot read " + path);
     return nullptr;
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto tex = Image::Decode(bytes, path);
+  auto tex = Picture::Decode(bytes, path);
   if (tex) cache[key] = tex;
   return tex;
 }
 }  // namespace
 
-Image::Format Image::Sniff(std::string_view b) {
+Picture::Format Picture::Sniff(std::string_view b) {
   static const char kPng[] = "\x89PNG\r\n\x1a\n";
   if (b.size() >= 8 && std::memcmp(b.data(), kPng, 8) == 0) return Format::Png;
   if (b.size() >= 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8 &&
@@ -195,9 +195,9 @@ Image::Format Image::Sniff(std::string_view b) {
   return Format::Unknown;
 }
 
-std::shared_ptr<Texture> Image::Decode(std::string_view bytes, const std::string& name) {
+std::shared_ptr<Texture> Picture::Decode(std::string_view bytes, const std::string& name) {
   if (bytes.empty()) {
-    Log::Write("Image: " + name + " is empty");
+    Log::Write("Picture: " + name + " is empty");
     return nullptr;
   }
   switch (Sniff(bytes)) {
@@ -210,20 +210,20 @@ std::shared_ptr<Texture> Image::Decode(std::string_view bytes, const std::string
     case Format::Unknown:
       break;
   }
-  Log::Write("Image: " + name + " is not a PNG, JPEG or WebP picture");
+  Log::Write("Picture: " + name + " is not a PNG, JPEG or WebP picture");
   return nullptr;
 }
 
-std::shared_ptr<Texture> Image::Load(const std::string& path) {
+std::shared_ptr<Texture> Picture::Load(const std::string& path) {
   auto file = Resources::Find(path, {".png", ".jpg", ".jpeg", ".webp"});
   if (!file) {
-    Log::Write("Image: no picture " + path);
+    Log::Write("Picture: no picture " + path);
     return nullptr;
   }
   return std::dynamic_pointer_cast<Texture>(LoadPictureFile(path, *file));
 }
 
-std::string Image::EncodePng(int w, int h, const std::uint8_t* rgba) {
+std::string Picture::EncodePng(int w, int h, const std::uint8_t* rgba) {
   std::string out;
   if (!SizeOk(w, h) || !rgba) return out;
   stbi_write_png_compression_level = 6;
@@ -234,29 +234,29 @@ std::string Image::EncodePng(int w, int h, const std::uint8_t* rgba) {
   return out;
 }
 
-bool Image::WritePng(const std::string& file, const Texture& texture) {
+bool Picture::WritePng(const std::string& file, const Texture& texture) {
   if (texture.pixels.size() != static_cast<size_t>(texture.width) * static_cast<size_t>(texture.height) * 4) {
-    Log::Write("Image: no pixels to write to " + file);
+    Log::Write("Picture: no pixels to write to " + file);
     return false;
   }
   const std::string png = EncodePng(texture.width, texture.height, texture.pixels.data());
   if (png.empty()) {
-    Log::Write("Image: cannot encode " + file);
+    Log::Write("Picture: cannot encode " + file);
     return false;
   }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(png.data(), static_cast<std::streamsize>(png.size()));
   out.close();
   if (!out) {
-    Log::Write("Image: cannot write " + file);
+    Log::Write("Picture: cannot write " + file);
     return false;
   }
   return true;
 }
 
-void Image::ClearCache() { Cache().clear(); }
+void Picture::ClearCache() { Cache().clear(); }
 
-CURBSIDE_STARTUP(ImageLoaders, 10) {
+CURBSIDE_STARTUP(PictureLoaders, 10) {
   for (const char* ext : {".png", ".jpg", ".jpeg", ".webp"}) Resources::RegisterLoader(ext, LoadPictureFile);
 }
 

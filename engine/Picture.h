@@ -16,7 +16,7 @@
 
 namespace engine {
 
-class Image {
+class Picture {
  public:
   static constexpr int kMaxSide = 8192;
   static constexpr std::int64_t kMaxPixels = 4096 * 4096;
