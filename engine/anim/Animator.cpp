@@ -114,7 +114,9 @@ void Animation::Start() {
 }
 
 void Animation::Update() {
-  if (!started_) return;
+  // A pose that does not change is not set again: a node that is set every frame never counts as
+  // standing still, and its shadow would be redrawn each frame for nothing.
+  if (!started_ || Time::deltaTime <= 0 || (spin == Vec3(0) && bobHeight == 0)) return;
   time_ += Time::deltaTime;
   const Vec3 turned(std::fmod(spin.x * time_, 360.0f), std::fmod(spin.y * time_, 360.0f),
                     std::fmod(spin.z * time_, 360.0f));
