@@ -12,6 +12,8 @@
 #include "engine/Input.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
+#include "engine/Picture.h"
+#include "engine/Resources.h"
 #include "engine/Storage.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Renderer.h"
@@ -75,6 +77,21 @@ void SetContextAttributes(bool gles) {
 }
 
 // Creates the window with a context of the wanted kind; on Auto tries desktop GL, then ES.
+void SetIcon(SDL_Window* window, const std::string& path) {
+  if (path.empty()) return;
+  const auto bytes = Resources::ReadBytes(path, {".png"});
+  const auto picture = bytes ? Picture::Decode(*bytes, path) : nullptr;
+  if (!picture) {
+    Log::Write("Window: no icon picture at " + path);
+    return;
+  }
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(picture->pixels.data(), picture->width, picture->height, 32,
+                                                            picture->width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(window, surface);  // SDL copies the pixels
+  SDL_FreeSurface(surface);
+}
+
 bool CreateWindowAndContext(const char* title, int x, int y, int w, int h, Uint32 flags, std::string* error) {
   auto& st = W();
   const GlApi want = Wanted();
@@ -329,6 +346,7 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
   st.framesPresented = 0;
   st.focused = true;
   SDL_SetWindowMinimumSize(st.window, kMinWidth, kMinHeight);
+  SetIcon(st.window, o.icon);
   // Late swaps beat torn frames; adaptive vsync first where the driver has it.
   if (o.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
   if (!o.vsync) SDL_GL_SetSwapInterval(0);

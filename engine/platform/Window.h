@@ -26,6 +26,8 @@ struct WindowOptions {
   // Use the size and fullscreen state saved by the last run, when there is one.
   bool restoreSaved = true;
   std::string title = "Curbside";
+  // A picture resource for the title bar and task switcher; empty or unreadable: the system's.
+  std::string icon = "Sprites/Common/app_icon";
 };
 
 class Window {

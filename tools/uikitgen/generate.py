@@ -15,7 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # leave no cache beside the painter
 sys.path.insert(0, os.path.join(HERE, '..', 'controlsgen'))
 
-from draw import (Picture, capsule, circle, clamp, intersect, mix, ring, rounded_rect,  # noqa: E402
+from draw import (Picture, capsule, circle, clamp, intersect, letter, mix, ring, rounded_rect,  # noqa: E402
                   smoothstep, subtract, union)
 
 ASSETS = os.path.normpath(os.path.join(HERE, '..', '..', 'assets'))
@@ -522,6 +522,11 @@ def icon_heart(made):
 
 def icon_car(made):
     pic = Picture(ICON, ICON)
+    icon_car_pixels(pic)
+    save(pic, 'icon_car', made)
+
+
+def icon_car_pixels(pic):
     red = (0.95, 0.27, 0.22)
     lower = box(8, 44, 88, 68, 10)
     cabin = grow(polygon([(27, 46), (33, 28), (58, 28), (70, 46)]), 4)
@@ -544,7 +549,33 @@ def icon_car(made):
         pic.paint(circle(wx, 68, 11), rgba((0.16, 0.17, 0.22)))
         pic.paint(circle(wx, 68, 5.5), rgba((0.78, 0.8, 0.86)))
         pic.paint(circle(wx, 67, 2.5), rgba(WHITE))
-    save(pic, 'icon_car', made)
+
+
+def app_icon(made):
+    """The window's icon: a blue parking sign with a white P and the little red car parked under it."""
+    n = 128
+    pic, _ = plate(n, n, (4, 3, 4, 7), 30, BLUE, outline=3, lip=7, outline_col=OUTLINE, gloss=0.25)
+    p = letter('P', 58, 52, 58, 8.5)
+    pic.paint(shift(p, 0, 3), (0.05, 0.2, 0.5, 0.45), soft=2)
+    pic.paint(p, rgba(WHITE))
+    car = Picture(ICON, ICON)
+    icon_car_pixels(car)
+    # The car at two thirds of its icon size, bottom right.
+    k = 0.62
+    for y in range(n):
+        for x in range(n):
+            sx, sy = (x - 62) / k, (y - 66) / k
+            if 0 <= sx < ICON - 1 and 0 <= sy < ICON - 1:
+                c = car.px[int(sy) * ICON + int(sx)]
+                if c[3] <= 0:
+                    continue
+                d = pic.px[y * n + x]
+                a = c[3]
+                out_a = a + d[3] * (1 - a)
+                for i in range(3):
+                    d[i] = (c[i] * a + d[i] * d[3] * (1 - a)) / out_a if out_a > 0 else 0.0
+                d[3] = out_a
+    save(pic, 'app_icon', made)
 
 
 def icon_video(made):
@@ -625,7 +656,7 @@ def build():
     toggle(made, 'toggle_on', True)
     checkbox(made)
     for f in (icon_coin, icon_star, icon_star_empty, icon_lock, icon_close, icon_back, icon_settings,
-              icon_play, icon_pause, icon_car, icon_video, icon_heart, icon_timer):
+              icon_play, icon_pause, icon_car, icon_video, icon_heart, icon_timer, app_icon):
         f(made)
     return made
 
