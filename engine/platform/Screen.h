@@ -19,6 +19,17 @@ class Screen {
   // Pixels per canvas unit.
   static float canvasScale() { return static_cast<float>(height_) / kReferenceHeight; }
   static Vec2 canvasSize() { return Vec2(static_cast<float>(width_) / canvasScale(), kReferenceHeight); }
+  // The part of the picture clear of notches and rounded corners: (x, y, width, height) in pixels
+  // from the bottom-left. A desktop window has none, so it is the whole picture.
+  static Vec4 safeArea() { return Vec4(0, 0, static_cast<float>(width_), static_cast<float>(height_)); }
+
+  // Frames a second the window's loop aims at (headless runs step 1/60 s whatever it says);
+  // 0 or less: as fast as the display's refresh allows.
+  static inline int targetFrameRate = 60;
+  // Keeps the display from dimming or locking while the game runs (the window applies it).
+  static void SetNeverSleep(bool on) { neverSleep_ = on; }
+  static bool neverSleep() { return neverSleep_; }
+
   // A point in pixels with the origin at the top-left (window events) to canvas units.
   static Vec2 PixelToCanvas(const Vec2& topLeftPixel) {
     return Vec2(topLeftPixel.x, static_cast<float>(height_) - topLeftPixel.y) / canvasScale();
@@ -27,6 +38,7 @@ class Screen {
  private:
   static inline int width_ = 1280;
   static inline int height_ = 720;
+  static inline bool neverSleep_ = false;
 };
 
 }  // namespace engine

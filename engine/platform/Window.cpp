@@ -405,6 +405,11 @@ void Window::PollEvents() {
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
       Log::Write(std::string("Window: no game controllers: ") + SDL_GetError());
   }
+  // SDL keeps the screen saver off by default; the game's own request decides.
+  if (Screen::neverSleep() == static_cast<bool>(SDL_IsScreenSaverEnabled())) {
+    if (Screen::neverSleep()) SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

@@ -1,6 +1,7 @@
 #include "game/data/MainManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "engine/Log.h"
 #include "engine/Startup.h"
 #include "engine/Storage.h"
+#include "engine/platform/Screen.h"
 #include "game/data/FileManager.h"
 #include "game/data/MetaInfo.h"
 
@@ -57,8 +59,16 @@ void MainManager::Initialize() {
   InitHardInfo();
   if (audioHooks.setVolumeBgm) audioHooks.setVolumeBgm(_hardWareInfo.sound_bgm ? 1.0f : 0.0f);
   if (audioHooks.setVolumeSfx) audioHooks.setVolumeSfx(_hardWareInfo.sound_eff ? 1.0f : 0.0f);
-  // The screen set-up (safe-area log, resolution, wake lock, frame rate), the frame-rate overlay
-  // and the more-games manager join this sequence with the services that provide them.
+  const engine::Vec4 safe = engine::Screen::safeArea();
+  char rect[128];
+  std::snprintf(rect, sizeof rect, "(x:%.2f, y:%.2f, width:%.2f, height:%.2f)", safe.x, safe.y, safe.z, safe.w);
+  Debug::Log(std::string("ScreenInit : ") + rect);
+  // The 1280 x 720 full-screen request is a phone's; on the desktop the window keeps the size
+  // and mode the player left it in (F11 switches). The screen must not sleep mid-stage.
+  engine::Screen::SetNeverSleep(true);
+  // The frame-rate overlay of the developer switch starts with the other start-up hooks.
+  engine::Screen::targetFrameRate = 60;
+  // The more-games manager joins this sequence with the catalogue.
 }
 
 bool MainManager::InitUUIDFromFile() {

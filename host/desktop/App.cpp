@@ -15,6 +15,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Storage.h"
+#include "engine/platform/Screen.h"
 #include "engine/platform/Window.h"
 #include "game/Game.h"
 
@@ -28,8 +29,6 @@ const char* kUsage =
 // What a window without commands starts with.
 constexpr const char* kFirstPlay = "stage stage 1; drive";
 
-// Without vsync (or where the driver ignores it) the loop still keeps to 60 frames a second.
-constexpr double kFrameSeconds = 1.0 / 60.0;
 
 // Console lines typed while the window runs: stdin is polled, never waited on.
 class StdinLines {
@@ -74,8 +73,11 @@ void RunWindowLoop(bool readStdin) {
     last = now;
     engine::Engine::Frame(dt);
     engine::Window::Present();
-    const auto next = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
-    if (Clock::now() < next) std::this_thread::sleep_until(next);
+    // Without vsync (or where the driver ignores it) the loop still keeps to the target rate.
+    if (const int rate = engine::Screen::targetFrameRate; rate > 0) {
+      const auto next = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+      if (Clock::now() < next) std::this_thread::sleep_until(next);
+    }
   }
 }
 }

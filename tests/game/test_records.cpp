@@ -7,6 +7,7 @@
 
 #include "engine/Console.h"
 #include "engine/Json.h"
+#include "engine/platform/Screen.h"
 #include "game/data/FileManager.h"
 #include "game/data/MainManager.h"
 #include "test_records_fixture.h"
@@ -24,6 +25,9 @@ bool IsUpperHex(const std::string& s) {
 // ---------------------------------------------------------------- first start and exact documents
 
 TEST_F(Records, FirstStartMakesIdentifierAndWritesFreshDocumentsExactly) {
+  engine::Screen::SetSize(1280, 720);
+  engine::Screen::SetNeverSleep(false);
+  engine::Screen::targetFrameRate = 0;
   engine::Console::BeginCapture();
   MainManager* m = MainManager::Instance();
   const auto console = engine::Console::EndCapture();
@@ -33,6 +37,10 @@ TEST_F(Records, FirstStartMakesIdentifierAndWritesFreshDocumentsExactly) {
   EXPECT_NE(std::find(console.begin(), console.end(), "The file could not be read:"), console.end());
   ASSERT_EQ(LogWith("Create UUID : ").size(), 1u);
   ASSERT_EQ(LogWith("Create uuid : ").size(), 1u);
+  // The screen set-up: the safe area logged, the display kept awake, 60 frames a second.
+  EXPECT_EQ(LogWith("ScreenInit : "), std::vector<std::string>{"ScreenInit : (x:0.00, y:0.00, width:1280.00, height:720.00)"});
+  EXPECT_TRUE(engine::Screen::neverSleep());
+  EXPECT_EQ(engine::Screen::targetFrameRate, 60);
 
   // The identifier: 12 upper-case hex digits, first byte odd, stored alone without a line end.
   ASSERT_EQ(m->uuid.size(), 12u);
