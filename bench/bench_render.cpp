@@ -41,6 +41,7 @@
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/Storage.h"
+#include "engine/Time.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderSettings.h"
@@ -388,11 +389,15 @@ void BM_RealStage(benchmark::State& state) {
     for (engine::MeshRenderer* r : engine::MeshRenderer::All())
       if (engine::Node* p = r->node()->parent(); p && p->GetComponent<game::ItemObject>()) r->castShadows = false;
 
+  // The builder leaves the clock stopped until play starts; in play it runs and the pickups spin.
+  const float clock = engine::Time::timeScale;
+  engine::Time::timeScale = 1;
   engine::RenderSettings::msaaSamples = static_cast<int>(state.range(0));
   WarmUp();
   Totals t;
   for (auto _ : state) t.Draw(state);
   engine::RenderSettings::msaaSamples = -1;
+  engine::Time::timeScale = clock;
   t.Report(state, "");
   state.counters["stage"] = stage;
   state.counters["doc_entries"] = static_cast<double>(docEntries);

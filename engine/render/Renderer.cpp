@@ -1100,16 +1100,33 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
   std::sort(s.batches.begin(), s.batches.end(), [](const Batch& a, const Batch& b) { return a.distance < b.distance; });
   const size_t opaqueBatches = s.batches.size();
   std::vector<Blended> blended;
-  for (std::uint32_t i = 0; i < s.blendedItems.size(); ++i) {
-    const Item& it = s.blendedItems[i];
-    const auto first = static_cast<std::uint32_t>(s.instanceData.size());
-    s.instanceData.push_back(s.matrices[it.matrix]);
-    s.batches.push_back(Batch{it.mesh, it.submesh, it.material, it.receive, first, 1, it.distance});
-    blended.push_back(Blended{it.distance, false, static_cast<std::uint32_t>(s.batches.size() - 1)});
-  }
+  for (std::uint32_t i = 0; i < s.blendedItems.size(); ++i)
+    blended.push_back(Blended{s.blendedItems[i].distance, false, i});
   for (std::uint32_t i = 0; i < systems.size(); ++i)
     blended.push_back(Blended{glm::dot(systems[i]->node()->position() - pass.position, pass.forward), true, i});
   std::stable_sort(blended.begin(), blended.end(), [](const Blended& a, const Blended& b) { return a.distance > b.distance; });
+  // Back to front, neighbours that draw the same way (every car's blob shadow, say) share one
+  // instanced call: instances are drawn in order, so the blending order holds.
+  std::vector<Blended> blendedDraws;
+  for (const Blended& b : blended) {
+    if (b.particles) {
+      blendedDraws.push_back(b);
+      continue;
+    }
+    const Item& it = s.blendedItems[b.index];
+    const auto first = static_cast<std::uint32_t>(s.instanceData.size());
+    s.instanceData.push_back(s.matrices[it.matrix]);
+    if (RenderSettings::instancing && !blendedDraws.empty() && !blendedDraws.back().particles) {
+      Batch& last = s.batches[blendedDraws.back().index];
+      if (last.mesh == it.mesh && last.submesh == it.submesh && last.material == it.material &&
+          last.receive == it.receive && last.first + last.count == first) {
+        ++last.count;
+        continue;
+      }
+    }
+    s.batches.push_back(Batch{it.mesh, it.submesh, it.material, it.receive, first, 1, it.distance});
+    blendedDraws.push_back(Blended{it.distance, false, static_cast<std::uint32_t>(s.batches.size() - 1)});
+  }
   UploadInstances(s.instanceData);
 
   for (auto* hk : hooks) hk->OnPreRender(cam);
@@ -1128,11 +1145,11 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
   glActiveTexture(GL_TEXTURE0);
   for (size_t i = 0; i < opaqueBatches; ++i) DrawSurfaceBatch(s.batches[i]);
 
-  if (!blended.empty()) {
+  if (!blendedDraws.empty()) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const auto& b : blended) {
+    for (const auto& b : blendedDraws) {
       if (b.particles) {
         glDisable(GL_CULL_FACE);
         DrawParticles(*systems[b.index], pass);

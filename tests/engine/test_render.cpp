@@ -322,6 +322,30 @@ TEST_P(RenderTest, TransparentSurfacesBlendBackToFrontOverOpaqueOnes) {
   EXPECT_RGB_NEAR(c, 64, 64, 128, 3);
 }
 
+TEST_P(RenderTest, NeighbouringTransparentSurfacesShareADrawWithoutChangingTheOrder) {
+  AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+  AddCard("Wall", Vec4(1, 0, 0, 1), Vec3(0, 0, 0), 6);
+  auto card = Mesh::Plane(Vec2(4));
+  auto green = Mat(Vec4(0, 1, 0, 0.5f), true, true);
+  auto blue = Mat(Vec4(0, 0, 1, 0.5f), true, true);
+  // Back to front: green, green, blue, green. Only the first two may share a call; the last green
+  // must still go over the blue.
+  AddMesh("G1", card, green, Vec3(0, 0, -1), Vec3(-90, 0, 0));
+  AddMesh("G2", card, green, Vec3(0, 0, -2), Vec3(-90, 0, 0));
+  AddMesh("B", card, blue, Vec3(0, 0, -3), Vec3(-90, 0, 0));
+  AddMesh("G3", card, green, Vec3(0, 0, -4), Vec3(-90, 0, 0));
+  auto together = Shot();
+  const RenderStats a = Renderer::lastStats();
+  RenderSettings::instancing = false;
+  auto apart = Shot();
+  const RenderStats b = Renderer::lastStats();
+  EXPECT_EQ(a.drawCalls - a.shadowDrawCalls, 4);  // the wall, then three blended draws
+  EXPECT_EQ(b.drawCalls - b.shadowDrawCalls, 5);
+  EXPECT_EQ(together->pixels, apart->pixels);
+  // red, then green twice, blue, green: each layer half over what lies behind it.
+  EXPECT_RGB_NEAR(Centre(*together), 16, 175, 64, 3);
+}
+
 TEST_P(RenderTest, RepeatedMeshesAreInstancedWithTheSamePicture) {
   Camera* cam = Stage();
   cam->node()->SetPosition(Vec3(0, 25, -25));
