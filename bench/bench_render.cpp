@@ -14,10 +14,10 @@
 //   RealStage/msaa:N/item_shadows:S
 //                        a shipped stage of about 40 entries with the main camera behind and above
 //                        the player car. N = 4 is what RenderFrame(false) chooses (screenshots);
-//                        N = 0 is what the live window uses on a software renderer. The spinning
-//                        pickups are moving casters: each frame the still casters' map is copied
-//                        and they are drawn over it. S = 0 takes their shadows away (they keep
-//                        their blob), which leaves no moving caster and no copy.
+//                        N = 0 is what the live window uses on a software renderer. The game
+//                        clock runs, so the spinning pickups and the patrol car are moving
+//                        casters, drawn each frame over the part of the still casters' map they
+//                        touch. S = 0 takes the pickups' shadows away (they keep their blob).
 //
 // Every drawn frame follows one game frame (Engine::Frame, not timed), as in the game's loop.
 // Per frame: wall_ms (RenderFrame + Finish, the frame time), cpu_ms (this thread's CPU time over
