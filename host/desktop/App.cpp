@@ -18,6 +18,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/platform/Window.h"
 #include "game/Game.h"
+#include "host/desktop/DesktopHost.h"
 
 namespace curbside::desktop {
 
@@ -143,6 +144,8 @@ int RunApp(int argc, char** argv) {
   engine::Engine::headless = opt.headless;
   engine::RegisterEngineCommands();
   game::Boot();
+  // The host speaks first: its start-up reports arrive at the first frame.
+  DesktopHost::Instance().Start();
 
   if (!opt.execFile.empty()) {
     std::ifstream in(opt.execFile);

@@ -13,6 +13,8 @@ using game::HostArgs;
 
 namespace {
 
+const std::string kNoPrices = "AdaptReceiveString 4|unavailable|unavailable|unavailable|unavailable|unavailable|unavailable";
+
 class PhoneWithoutServices : public HostTest {
  protected:
   void SetUp() override {
@@ -59,12 +61,13 @@ TEST_F(PhoneWithoutServices, AnswersAsAPhoneWithoutTheServices) {
   const std::vector<Case> cases = {
       {"reward request fails", "recv", {6, 0, 0, 0}, {"AdaptReceiveInt 11|0"}, {}, {"DesktopHost recv(6, 0, 0, 0)"}},
       {"app name", "recv", {1, 0, 0, 0}, {"AdaptReceiveString 0|Curbside"}, {}, {}},
-      {"app version", "recv", {2, 0, 0, 0}, {"AdaptReceiveString 1|1.0.0"}, {}, {}},
-      {"no store", "recv", {5, 3, 0, 0}, {}, {}, {"DesktopHost recv(5, 3, 0, 0)"}},
-      {"no sign-in", "recv", {3, 0, 0, 0}, {}, {}, {}},
-      {"no reward video", "recv", {17, 0, 0, 0}, {}, {}, {}},
+      {"app version", "recv", {2, 0, 0, 0}, {std::string("AdaptReceiveString 1|") + DesktopHost::AppVersion()}, {}, {}},
+      {"no store", "recv", {5, 3, 0, 0}, {kNoPrices}, {}, {"no store; gold pack 3 is not available"}},
+      {"no sign-in", "recv", {3, 0, 0, 0}, {"AdaptReceive 6"}, {}, {}},
+      {"signed out", "recv", {4, 0, 0, 0}, {"AdaptReceive 6"}, {}, {}},
+      {"no reward video", "recv", {17, 0, 0, 0}, {"AdaptReceiveInt 11|0"}, {}, {}},
       {"no interstitial", "recv", {16, 0, 0, 0}, {}, {}, {}},
-      {"no cloud save", "recv", {11, std::string(R"({"gold":5})")}, {}, {}, {R"(recv(11, "{\"gold\":5}"))"}},
+      {"not a saved game", "recv", {11, std::string(R"({"gold":5})")}, {}, {}, {"is not a progress document"}},
       {"no matchmaking", "recv", {26, 0, 0, 0}, {}, {}, {}},
       {"toast to the log", "recv", {21, std::string("Opponent left")}, {}, {}, {"DesktopHost toast: Opponent left"}},
       {"quick toast", "recv", {22, std::string("Rematch?")}, {}, {}, {"DesktopHost toast: Rematch?"}},
