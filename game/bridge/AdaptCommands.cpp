@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/Console.h"
+#include "engine/Json.h"
 #include "engine/Startup.h"
 #include "game/bridge/AdaptManager.h"
 #include "game/bridge/MoreManager.h"
@@ -103,6 +104,26 @@ void SendCommand(const Args& a) {
   engine::Console::Print(op.run(a, numbers) ? "sent" : "not sent");
 }
 
+// What the host has reported so far, as the game keeps it.
+void HostStateCommand(const Args& a) {
+  if (!a.empty()) return engine::Console::PrintUsage("hoststate");
+  const MainManager* m = MainManager::Instance();
+  engine::Json j = engine::Json::object();
+  j["appName"] = m->appName;
+  j["appVersion"] = m->appVersion;
+  j["language"] = Consts::ToString(m->language);
+  j["nation"] = m->nation;
+  j["InAppPriceList"] = m->InAppPriceList;
+  j["signIn"] = m->signIn;
+  j["multiPlaying"] = m->multiPlaying;
+  j["multiEnemyDisconnect"] = m->multiEnemyDisconnect;
+  j["multiMyRematch"] = m->multiMyRematch;
+  j["multiEnemyRematch"] = m->multiEnemyRematch;
+  j["adsVideoReady1"] = m->adsVideoReady1();
+  j["adsVideoReady2"] = m->adsVideoReady2();
+  engine::Console::Print(engine::DumpJson(j));
+}
+
 }  // namespace
 
 // Before the host's first message, which arrives at the first frame: the nodes the host
@@ -118,6 +139,7 @@ CURBSIDE_STARTUP(AdaptManager, 45) {
   std::string usage = "send <Operation> [args...]; operations:";
   for (const auto& [name, op] : SendOps()) usage += " " + name;
   engine::Console::Register("send", usage, SendCommand);
+  engine::Console::Register("hoststate", "hoststate", HostStateCommand);
 }
 
 }  // namespace game

@@ -404,9 +404,13 @@ void AdaptManager::Receive(RECVTYPE type, std::int32_t intData, const std::vecto
       }
       break;
     }
-    case RECVTYPE::GAME_MATCHROOMCREATE:
-      ShowPopup(kMultiMatchPopup, Options{{"nation1", s[0]}, {"name1", s[1]}}, "GAME_MATCHROOMCREATE");
+    case RECVTYPE::GAME_MATCHROOMCREATE: {
+      const Options options{{"nation1", s[0]}, {"name1", s[1]}};
+      // Already searching: the popup takes the new values.
+      if (ViewBase* popup = OpenView(kMultiMatchPopup)) popup->Initialize(options);
+      else ShowPopup(kMultiMatchPopup, options, "GAME_MATCHROOMCREATE");
       break;
+    }
     case RECVTYPE::GAME_MATCHREADY:
       if (ViewBase* popup = OpenView(kMultiMatchPopup)) popup->Initialize(Options{{"isWaiting", true}});
       break;

@@ -282,9 +282,11 @@ TEST_F(Bridge, MatchMessagesDriveTheMultiFlagsAndTheHost) {
 
   // With the popup open, it is initialised again instead.
   FakeScreen* popup = Open<MultiMatchPopup>();
+  Host("AdaptReceiveString", "12|kr|Big Driver");
   Host("AdaptReceive", "13");
   Host("AdaptReceiveString", "15|kr|Me|us|You|12");
-  EXPECT_EQ(popup->got, (std::vector<std::string>{"Initialize isWaiting", "Initialize mapIndex name1 name2 nation1 nation2"}));
+  EXPECT_EQ(popup->got, (std::vector<std::string>{"Initialize name1 nation1", "Initialize isWaiting",
+                                                  "Initialize mapIndex name1 name2 nation1 nation2"}));
   EXPECT_EQ(loads.size(), 2u);
 
   // The Part's example: a rematch asked by both sends the start, then the toast.
