@@ -256,6 +256,18 @@ TEST_F(Bridge, SavedGameIsTakenOnlyWhenWholeAndNewer) {
     EXPECT_TRUE(LogHas(log, fix)) << fix;
 }
 
+TEST_F(Bridge, AStoredCountAtItsLimitStaysThere) {
+  Consts::UserInfo worn;
+  worn.saveCount = INT_MAX;
+  Store("Json/userInfo.json", Consts::ToDocument(worn));
+  Restart();
+  main = MainManager::Instance();
+  main->ClearStage(1, 2);
+  EXPECT_EQ(main->GetUserInfo().saveCount, INT_MAX);
+  EXPECT_NE(Stored("Json/userInfo.json").find(R"("starList":[2])"), std::string::npos) << "the write still happens";
+  EXPECT_FALSE(LogWith("saveCount is at its limit").empty());
+}
+
 TEST_F(Bridge, MatchMessagesDriveTheMultiFlagsAndTheHost) {
   game::MainManager::randomSource = [](std::int32_t lo, std::int32_t) { return lo + 6; };
   auto log = Host("AdaptReceiveString", "12|kr|Big Driver");
