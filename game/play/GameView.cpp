@@ -43,13 +43,15 @@ void GameView::SetChild2() {
   _isStageBuilt = true;
 }
 
-PlayerController* GameView::FindPlayer() {
-  if (PlayerController* p = _player.get()) return p;
+namespace {
+PlayerController* FindPlayer(engine::Ref<PlayerController>& player) {
+  if (PlayerController* p = player.get()) return p;
   engine::Node* players = engine::Scene::Find("Player");
   engine::Node* car = players ? players->GetChild(0) : nullptr;
-  _player = car ? car->GetComponent<PlayerController>() : nullptr;
-  return _player.get();
+  player = car ? car->GetComponent<PlayerController>() : nullptr;
+  return player.get();
 }
+}  // namespace
 
 void GameView::RefreshMission(bool pIsOnParkingArea, bool clearMission) {
   _isOnParkingArea = pIsOnParkingArea;
@@ -86,7 +88,7 @@ void GameView::AddCrashCount(const engine::Vec3& crashPoint) {
   AudioManager::Instance()->PlaySFX("Sounds/SFX/Sn2");
   if (_itemTime == 0) {
     ++_crashCount;
-    if (PlayerController* p = FindPlayer())
+    if (PlayerController* p = FindPlayer(_player))
       if (engine::Rigidbody* rb = p->body()) rb->SetVelocity(engine::Vec3(0));
   }
   Refresh();
@@ -113,8 +115,22 @@ void GameView::GetItem(ItemObject::ItemType type, std::int32_t itemIndex) {
   Refresh();
 }
 
-// The HUD redraw and the end check of a play are added by the play controller; the counts
-// above are already up to date when it runs.
+void GameView::Fields(engine::FieldIO& io) {
+  io("_gP", _gP);
+  io("_gameMode", _gameMode);
+  io("_crashCount", _crashCount);
+  io("_remainMissionCount", _remainMissionCount);
+  io("_remainMissionCountMax", _remainMissionCountMax);
+  io("_stageNumber", _stageNumber);
+  io("_itemTime", _itemTime);
+  io("_isGetStar", _isGetStar);
+  io("_isOnParkingArea", _isOnParkingArea);
+}
+
+// Being replaced by the whole play controller in the next commits.
+void GameView::SetChild() {}
+void GameView::BackKeyAction() {}
+void GameView::Update() {}
 void GameView::Refresh() {}
 
 }  // namespace game
