@@ -70,6 +70,7 @@ class CameraControlButton : public engine::Component,
  private:
   // A drag (or the release) by `delta` screen pixels, when the view may turn.
   bool ApplyDrag(engine::Vec2 delta);
+  bool _missingLogged = false;
 };
 
 }  // namespace game

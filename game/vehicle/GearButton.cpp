@@ -11,6 +11,7 @@
 #include "game/data/MetaInfo.h"
 #include "game/play/GameView.h"
 #include "game/support/AudioManager.h"
+#include "game/vehicle/CameraControlButton.h"
 
 namespace game {
 
@@ -68,6 +69,9 @@ void GearButton::MoveKnob(float localY, std::int32_t pointerUp) {
   if (index != _cursorIndex) AudioManager::Instance()->PlaySFX("Sounds/SFX/Sn23");
   onMove.Invoke();
   _cursorIndex = index;
+  // After the index is stored, so one key press or console shift into reverse already moves the
+  // chase camera back.
+  if (CameraControlButton* cam = CameraControlButton::Find()) cam->SetCameraTransform();
   ShowImages();
   if (pointerUp == 1)
     if (engine::Node* knob = _objCursor.get())
