@@ -103,7 +103,10 @@ void GameController::Start() {
   _gameView = UIManager::Instance()->Show<GameView>(opts);
   if (engine::Node* player = engine::Scene::Find("Player")) _carControl = player->GetChild(0);
   _missionObject = node()->Find("MissionObject");
-  if (GameView* v = _gameView.get()) v->SetChild2();
+  if (GameView* v = _gameView.get()) {
+    if (engine::Node* root = engine::Scene::Find("GameRoot")) HandPlayReport(root, v);
+    v->SetChild2();
+  }
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 // The class is split by phase: GameView.cpp (the rules), GameViewHud.cpp (children, Refresh,
 // arrow, buttons), GameActions.cpp (the game actions and their settlement).
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ class GameView : public ViewBase, public PlayReport {
   static const char* GetViewName() { return "GameView"; }
   // The open in-game view, or null (console commands and tests).
   static GameView* Find(const engine::Node* from = nullptr);
+  // The draws of the parked cars (which spot, which model, which way round); tests may seed it.
+  static std::mt19937& Random();
 
   // ---- play state, in declaration order
   engine::NodeRef _missionObject;

@@ -9,7 +9,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/NodePath.h"
 #include "game/data/MetaInfo.h"
-#include "game/play/GameView.h"
+#include "game/vehicle/PlayReport.h"
 #include "game/support/AudioManager.h"
 #include "game/vehicle/CameraControlButton.h"
 
@@ -39,7 +39,6 @@ void GearButton::Awake() {
     if (!img) Debug::Log(std::string(kTag) + "no position image at \"" + p + "\"");
     _imgGear.emplace_back(img);
   }
-  _gameView = GameView::Find(node());
   _cursorIndex = Consts::MetaInfo::startGear;
   ShowImages();
   if (engine::Node* knob = _objCursor.get())
@@ -84,8 +83,7 @@ void GearButton::ShowImages() {
 }
 
 void GearButton::RefreshView() {
-  if (!_gameView) _gameView = GameView::Find(node());
-  if (GameView* v = _gameView.get()) v->Refresh();
+  if (PlayReport* report = playReport()) report->Refresh();
 }
 
 void GearButton::SetCursor(std::int32_t index) {
