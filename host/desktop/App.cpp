@@ -18,6 +18,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/platform/Window.h"
 #include "game/Game.h"
+#include "game/ui/IntroScene.h"
 
 namespace curbside::desktop {
 
@@ -25,9 +26,6 @@ namespace {
 const char* kUsage =
     "usage: curbside [--headless] [--data-dir DIR] [--assets-overlay DIR] [--assets DIR]\n"
     "                [--exec \"cmd; cmd; ...\"] [--exec-file FILE] [--size WxH]\n";
-
-// What a window without commands starts with.
-constexpr const char* kFirstPlay = "stage stage 1; drive";
 
 
 // Console lines typed while the window runs: stdin is polled, never waited on.
@@ -178,6 +176,8 @@ int RunApp(int argc, char** argv) {
   engine::Engine::headless = opt.headless;
   engine::RegisterEngineCommands();
   game::Boot();
+  // Every start, with or without commands, begins in the intro scene, which goes on by itself.
+  if (!game::StartIntro()) Debug::Log("App: no intro scene; the console starts with an empty scene");
 
   if (!opt.execFile.empty()) {
     std::ifstream in(opt.execFile);
@@ -190,10 +190,6 @@ int RunApp(int argc, char** argv) {
     engine::Console::ExecuteScript(ss.str());
   }
   if (!opt.exec.empty() && !engine::Console::quitRequested()) engine::Console::ExecuteScript(opt.exec);
-  if (!opt.headless && opt.exec.empty() && opt.execFile.empty()) {
-    // No lobby yet: a plain start opens the first stage with the driving controls in hand.
-    engine::Console::ExecuteScript(kFirstPlay);
-  }
   if (!opt.headless) {
     // Commands given on the command line ran first; the window then runs until closed or `quit`.
     if (!engine::Console::quitRequested()) RunWindowLoop(opt.exec.empty() && opt.execFile.empty());
