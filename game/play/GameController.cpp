@@ -6,6 +6,7 @@
 #include "game/play/GameScene.h"
 #include "game/play/GameView.h"
 #include "game/ui/UIManager.h"
+#include "game/vehicle/CameraTraking.h"
 #include "game/vehicle/MovingObstacles.h"
 
 namespace game {
@@ -96,6 +97,9 @@ void GameController::Start() {
     cam->SetLocalEulerAngles(engine::Vec3(52, 0, 0));
     AddConfigured(cam, "Camera", engine::Json{{"clearFlags", 0}});
     AddConfigured(cam, "CameraTraking", engine::Json::object());
+  } else if (engine::Node* cam = engine::Scene::Find("MainCamera"); !cam->GetComponent<CameraTraking>()) {
+    // A scene camera without the follower would leave the edited stage under a fixed view.
+    cam->AddComponent<CameraTraking>();
   }
   Options opts;
   opts.Set("gameMode", gameMode);
