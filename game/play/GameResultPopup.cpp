@@ -315,7 +315,7 @@ void GameResultPopup::Initialize(const Options& options) {
         SetActive(_btnNext.get(), false);
         AudioManager::Instance()->PlaySFX(kSnLose);
         SetActive(_btnContinue.get(), _continueGold != 0);
-        if (_lblContinue.get()) _lblContinue->SetText(Utils::GetCommaScore(_continueGold));
+        if (_lblContinue.get()) _lblContinue->SetText(std::to_string(_continueGold));
         if (_lblMission.get()) _lblMission->SetText(_mission);
         Refresh_Gold(mm->GetUserGold(), true);
       }
@@ -352,13 +352,14 @@ void GameResultPopup::SetStars() {
     engine::TweenManager::KillTarget(n);
     n->SetLocalScale(engine::Vec3(1));
     im->color.w = 1;
-    if (k < _star) {
+    // A play that earned fewer stars than the stage's best shows only its own.
+    if (k >= _star2) {
+      n->SetActive(false);
+    } else if (k < _star) {
       n->SetActive(true);
-    } else if (k < _star2) {
+    } else {
       n->SetActive(true);
       AnimateStar(im, k);
-    } else {
-      n->SetActive(false);
     }
   }
 }
@@ -382,7 +383,9 @@ void GameResultPopup::AnimateStar(engine::Image* img, int k) {
     AudioManager::Instance()->PlaySFX(kSnStar);
     Refresh_RewardBtns();
   }));
-  seq.SetUpdate(true).SetTarget(n);
+  // The fade outlasts the scale: the reward panel is looked at again when the whole star is in,
+  // or a short road would leave it hidden for good.
+  seq.SetUpdate(true).SetTarget(n).OnComplete([this] { Refresh_RewardBtns(); });
   sequence_star = seq;
 }
 
@@ -549,7 +552,7 @@ void GameResultPopup::Refresh_Gold(int gold, bool isImmidiatly) {
   if (isImmidiatly) {
     tweener_gold.Kill();
     _shownGold = gold;
-    if (label) label->SetText(Utils::GetCommaScore(gold));
+    if (label) label->SetText(std::to_string(gold));
     return;
   }
   tweener_gold.Kill();
@@ -559,13 +562,13 @@ void GameResultPopup::Refresh_Gold(int gold, bool isImmidiatly) {
   tweener_gold = engine::Tween::Float(static_cast<float>(from), static_cast<float>(to), 0.2f,
                                       [this](float v) {
                                         _shownGold = static_cast<int>(v);
-                                        if (_lblGold.get()) _lblGold->SetText(Utils::GetCommaScore(_shownGold));
+                                        if (_lblGold.get()) _lblGold->SetText(std::to_string(_shownGold));
                                       })
                      .SetEase(engine::Ease::Linear)
                      .SetUpdate(true)
                      .OnComplete([this, to] {
                        _shownGold = to;
-                       if (_lblGold.get()) _lblGold->SetText(Utils::GetCommaScore(to));
+                       if (_lblGold.get()) _lblGold->SetText(std::to_string(to));
                      });
 }
 

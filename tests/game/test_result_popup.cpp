@@ -17,6 +17,7 @@
 #include "game/data/MainManager.h"
 #include "game/play/GamePausePopup.h"
 #include "game/play/GameResultPopup.h"
+#include "game/support/TextManager.h"
 #include "game/ui/UIManager.h"
 #include "test_records_fixture.h"
 
@@ -81,7 +82,7 @@ TEST_F(ResultPopupTest, WonStageShowsThePlaysStarsAnimatingOnlyTheNewOnes) {
   };
   const std::vector<Case> cases = {
       {0, 0, {false, false, false}, 0}, {0, 3, {true, true, true}, 3}, {1, 2, {true, true, false}, 1},
-      {3, 1, {false, false, false}, 0},  // a replay worse than the best shows only this play's star
+      {3, 1, {true, false, false}, 0},  // a replay worse than the best shows only this play's star
       {2, 2, {true, true, false}, 0},
   };
   for (const auto& c : cases) {
@@ -91,8 +92,7 @@ TEST_F(ResultPopupTest, WonStageShowsThePlaysStarsAnimatingOnlyTheNewOnes) {
     int animated = 0;
     for (int k = 0; k < 3; ++k) {
       engine::Node* s = Child(p, "imgPopup/pnlStage_Win/imgStar" + std::to_string(k + 1));
-      const bool expectShown = c.star == 3 && c.star2 == 1 ? k < 1 : c.shown[k];
-      EXPECT_EQ(s->activeSelf(), expectShown) << "star " << k;
+      EXPECT_EQ(s->activeSelf(), c.shown[k]) << "star " << k;
       if (s->localScale().x > 1.5f) ++animated;
     }
     EXPECT_EQ(animated, c.animated);
@@ -324,20 +324,32 @@ TEST_F(ResultPopupTest, PauseLeaveAndRestartAskFirstAndResumeRunsContinue) {
             {"continue", LambdaFunc([&] { ++resumes; })}, {"multi", false}};
   auto* p = ui->Show<GamePausePopup>(o);
   ASSERT_NE(p, nullptr);
-  p->node()->Find("imgPopup/pnlBtns/btnExit")->GetComponent<engine::Button>()->Press();
-  EXPECT_EQ(exits, 0) << "leaving is only asked";
-  const bool asked = ui->IsTopView("MessagePopup");
-  if (asked) {
-    // "No": the question closes and the pause popup is on top again, the play still paused.
-    ui->GetView("MessagePopup")->BackKeyAction();
-    engine::Engine::Frame();
-  } else {
-    EXPECT_TRUE(Logged("MessagePopup")) << "the question is asked by name";
+  auto* message = ui->GetView("MessagePopup");
+  // Leave and restart each ask first; "no" returns to the pause popup with nothing run.
+  for (const char* btn : {"imgPopup/pnlBtns/btnExit", "imgPopup/pnlBtns/btnRetry"}) {
+    SCOPED_TRACE(btn);
+    p->node()->Find(btn)->GetComponent<engine::Button>()->Press();
+    ASSERT_TRUE(ui->IsTopView("MessagePopup"));
+    message = ui->GetView("MessagePopup");
+    const TextList asked = std::string(btn).find("Exit") != std::string::npos ? TextList::GAME_END : TextList::GAME_RESTART;
+    EXPECT_EQ(Text(message, "imgPopup/lblText"), TextManager::Instance()->GetText(asked));
+    engine::Node* no = message->node()->FindDeep("btnNo");
+    ASSERT_NE(no, nullptr);
+    no->GetComponent<engine::Button>()->Press();
+    EXPECT_TRUE(ui->IsTopView("GamePausePopup"));
+    EXPECT_EQ(exits + retries + resumes, 0);
   }
-  EXPECT_TRUE(ui->IsTopView("GamePausePopup"));
-  EXPECT_EQ(exits + retries + resumes, 0);
+  // "Yes" to the restart runs the retry callback.
+  p->node()->Find("imgPopup/pnlBtns/btnRetry")->GetComponent<engine::Button>()->Press();
+  ASSERT_TRUE(ui->IsTopView("MessagePopup"));
+  ui->GetView("MessagePopup")->node()->FindDeep("btnYes")->GetComponent<engine::Button>()->Press();
+  EXPECT_EQ(retries, 1);
+  EXPECT_EQ(exits, 0);
+  ui->Hide("GamePausePopup", false);
+  p = ui->Show<GamePausePopup>(o);
   p->node()->Find("imgPopup/pnlBtns/btnYes")->GetComponent<engine::Button>()->Press();
   EXPECT_EQ(resumes, 1);
+  EXPECT_EQ(retries, 1);
   EXPECT_FALSE(ui->IsTopView("GamePausePopup"));
   // Back key: the same as resume.
   ui->Show<GamePausePopup>(o);
