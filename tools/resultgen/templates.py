@@ -166,7 +166,7 @@ def switch(name, pos):
 
 def layout_choice(name, pos, picture, key):
     return node(name, pos, (250, 170), [image(color=[1, 1, 1, 0], raycast=True),
-                                        {'class': 'Toggle', 'fields': {'graphic': 'imgCheck', 'group': '..'}}], [
+                                        {'class': 'Toggle', 'fields': {'graphic': 'imgBox/imgCheck', 'group': '..'}}], [
         node('imgPicture', (0, 18), (200, 120), [image(picture)]),
         node('imgBox', (-96, -62), (48, 48), [image(C + 'checkbox')],
              [node('imgCheck', (0, 0), (48, 48), [image(C + 'checkmark')])]),
@@ -175,23 +175,23 @@ def layout_choice(name, pos, picture, key):
 
 
 def pause_popup():
-    popup = node('imgPopup', (0, 0), (700, 560), [image(C + 'panel', sliced=[42, 56, 42, 45])], [
-        node('imgRibbon', (0, 272), (420, 90), [image(R + 'title_result')], [
+    popup = node('imgPopup', (0, 0), (700, 600), [image(C + 'panel', sliced=[42, 56, 42, 45])], [
+        node('imgRibbon', (0, 292), (420, 90), [image(R + 'title_result')], [
             text_node('lblTitle', (0, 12), (300, 60), 'PAUSE', 40, [1, 1, 1, 1], translate=True)]),
-        node('objSound', (0, 160), (640, 80), children=[
-            node('imgMusic', (-270, 0), (56, 56), [image(P + 'icon_music')]),
-            text_node('lblMusic', (-165, 0), (150, 50), 'MUSIC', 30, INK, align=3, translate=True),
-            switch('tglBgm', (-40, 0)),
-            node('imgEffect', (60, 0), (56, 56), [image(P + 'icon_effect')]),
-            text_node('lblEffect', (175, 0), (150, 50), 'SOUND', 30, INK, align=3, translate=True),
-            switch('tglEff', (280, 0)),
+        node('objSound', (0, 155), (600, 140), children=[
+            node('imgMusic', (-250, 35), (56, 56), [image(P + 'icon_music')]),
+            text_node('lblMusic', (-50, 35), (320, 50), 'MUSIC', 30, INK, align=3, translate=True),
+            switch('tglBgm', (220, 35)),
+            node('imgEffect', (-250, -35), (56, 56), [image(P + 'icon_effect')]),
+            text_node('lblEffect', (-50, -35), (320, 50), 'SOUND', 30, INK, align=3, translate=True),
+            switch('tglEff', (220, -35)),
         ]),
-        text_node('lblControl', (0, 90), (400, 44), 'CONTROL', 30, INK, translate=True),
-        node('objControl', (0, -20), (600, 180), [{'class': 'ToggleGroup'}], [
+        text_node('lblControl', (0, 50), (400, 44), 'CONTROL', 30, INK, translate=True),
+        node('objControl', (0, -58), (600, 180), [{'class': 'ToggleGroup'}], [
             layout_choice('Toggle1', (-150, 0), P + 'layout_type1', 'CONTROL_TYPE1'),
             layout_choice('Toggle2', (150, 0), P + 'layout_type2', 'CONTROL_TYPE2'),
         ]),
-        node('pnlBtns', (0, -195), (660, 90), children=[
+        node('pnlBtns', (0, -222), (660, 90), children=[
             button('btnExit', (-220, 0), (200, 84), 'red', 'EXIT'),
             button('btnRetry', (0, 0), (200, 84), 'orange', 'RETRY'),
             button('btnYes', (220, 0), (200, 84), 'green', 'RESUME'),
