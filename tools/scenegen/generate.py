@@ -411,11 +411,11 @@ def exit_popup():
 
 
 def option_row(name, y, icon, key):
-    toggle = node(name, [rect((150, y), (120, 68)), image(COMMON + 'toggle_off'),
+    toggle = node(name, [rect((178, y), (120, 68)), image(COMMON + 'toggle_off'),
                          {'class': 'Toggle', 'fields': {'isOn': True, 'graphic': 'imgOn', 'targetGraphic': '.'}}],
                   [node('imgOn', [rect((0, 0), (120, 68)), image(COMMON + 'toggle_on', raycast=False)])])
-    return [node('img' + name[3:] + 'Icon', [rect((-180, y), (64, 64)), image(SPRITES + icon, raycast=False)]),
-            node('lbl' + name[3:], [rect((-30, y), (220, 64))] + label(key, 34, INK, align=3)),
+    return [node('img' + name[3:] + 'Icon', [rect((-205, y), (64, 64)), image(SPRITES + icon, raycast=False)]),
+            node('lbl' + name[3:], [rect((-38, y), (252, 64))] + label(key, 31, INK, align=3)),
             toggle]
 
 
@@ -423,13 +423,13 @@ def option_popup():
     # The root spans 1280 units from the screen's left edge, so the panel's X positions hold on
     # any width; the dimming button reaches past the right edge of the widest screen.
     root_rect = rect((640, 0), (1280, 0), (0, 0), (0, 1))
-    panel_kids = [node('lblTitle', [rect((0, 250), (400, 70))] + label('OPTION', 44, INK))]
-    panel_kids.append(node('btnGameOption', [rect((215, 255), (84, 84)), image(COMMON + 'button_red', sliced=BUTTON_BORDER),
+    panel_kids = [node('lblTitle', [rect((0, 168), (400, 70))] + label('OPTION', 44, INK))]
+    panel_kids.append(node('btnGameOption', [rect((215, 172), (84, 84)), image(COMMON + 'button_red', sliced=BUTTON_BORDER),
                                              {'class': 'Button', 'fields': {'interactable': True}}],
                            [node('imgIcon', [rect((0, 3), (56, 56)), image(COMMON + 'icon_close', raycast=False)])]))
-    panel_kids += option_row('btnBgm', 90, 'icon_music', 'MUSIC')
-    panel_kids += option_row('btnEff', -40, 'icon_sound', 'SOUND')
-    panel = node('imgPopup', [rect((-350, 0), (544, 660)), image(COMMON + 'panel', sliced=PANEL_BORDER)], panel_kids)
+    panel_kids += option_row('btnBgm', 30, 'icon_music', 'MUSIC')
+    panel_kids += option_row('btnEff', -100, 'icon_sound', 'SOUND')
+    panel = node('imgPopup', [rect((-350, 0), (544, 500)), image(COMMON + 'panel', sliced=PANEL_BORDER)], panel_kids)
     return node('GameOptionPopup', [root_rect, {'class': 'GameOptionPopup'}], [
         node('btnBg', [rect((0, 0), (8192, 0), (0, 0), (0, 1), (0, 0.5)), image(colour=(0, 0, 0, 0)),
                        {'class': 'Button', 'fields': {'interactable': True, 'pressedColor': [1, 1, 1, 1]}}]),
