@@ -190,6 +190,8 @@ class GameView : public ViewBase, public PlayReport {
   engine::Node* Shield(const char* name) const;
 
   std::string _startError;
+  // The clock label's backing box, shown with the label.
+  engine::NodeRef _objTimer;
   std::string _lastMissionText;
   bool _clockRunning = false;
 };

@@ -127,6 +127,12 @@ void GameView::SetChild() {
   _backMirror = find("backMirror");
   _leftMirror = find("leftMirror");
   _rightMirror = find("rightMirror");
+  _objTimer = root->FindDeep("objTimer");
+  // The mirror images show what the car's mirror cameras draw into these shared targets.
+  const std::pair<engine::NodeRef*, const char*> mirrors[3] = {
+      {&_backMirror, "BackMirror"}, {&_leftMirror, "LeftMirror"}, {&_rightMirror, "RightMirror"}};
+  for (const auto& [ref, target] : mirrors)
+    if (auto* raw = Comp<engine::RawImage>(ref->get())) raw->SetTexture(engine::RenderTargets::Get(target));
 
   engine::Ref<GameView> self(this);
   auto bind = [&self](engine::Button* b, void (GameView::*handler)()) {
@@ -150,6 +156,12 @@ void GameView::Layout(std::int32_t controlType) {
   const engine::Vec2 canvas = engine::Screen::canvasSize();
   const float fit = canvas.x > 0 ? std::min(1.0f, canvas.x / engine::Screen::kReferenceWidth) : 1.0f;
   if (node()->localScale() != engine::Vec3(fit, fit, 1)) node()->SetLocalScale(engine::Vec3(fit, fit, 1));
+  // The driver's-eye frame always covers the whole screen, whatever its shape.
+  if (engine::Image* front = _imgFront.get())
+    if (auto* rt = front->node()->GetComponent<engine::RectTransform>()) {
+      const engine::Vec2 size = canvas / fit;
+      if (rt->sizeDelta() != size) rt->SetSizeDelta(size);
+    }
   if (controlType != 0 && controlType != 1) return;
   const float m = controlType == 0 ? 1.0f : -1.0f;
   Place(_pnlBtns.get(), -585 * m, 212);
@@ -311,6 +323,7 @@ void GameView::Refresh() {
 
   const bool clock = _gameMode != GM_STAGE || MetaInfo::debugRecord;
   SetActive(_lblTimer, clock);
+  SetActive(_objTimer.get(), clock);
   if (engine::Label* lbl = _lblTimer.get()) lbl->SetText(std::to_string(static_cast<std::int32_t>(std::trunc(_playTime))));
 
   if (_gP != GP_PLAYING) audio->StopSFX(kDriveSound);
