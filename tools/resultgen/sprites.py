@@ -175,16 +175,13 @@ def result_tire(made):
 
 def marker(kind, made):
     """A road-side sign on a post: a coin (gold prizes) or a shield (shield prizes). 96 x 140 px;
-    the prize's number is a label over the lower board."""
+    the prize's number is a label above the sign."""
     w, h = 96, 140
     pic = Picture(w, h)
     post = box(44, 60, 52, 138, 3)
+    pic.paint(shift(grow(post, 2), 0, 3), SHADOW, soft=4)
     pic.paint(grow(post, 2), rgba(OUTLINE))
     pic.paint(post, rgba((0.8, 0.82, 0.88)))
-    board = box(10, 82, 86, 118, 8)
-    pic.paint(shift(grow(board, 3), 0, 3), SHADOW, soft=4)
-    pic.paint(grow(board, 3), rgba(OUTLINE))
-    pic.paint(board, rgba(kit.NAVY))
     c = (48, 40)
     if kind == 'gold':
         coin = circle(c[0], c[1], 32)

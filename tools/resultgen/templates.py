@@ -53,13 +53,14 @@ def text_node(name, pos, size, text, font, color=INK, align=4, translate=False, 
     return node(name, pos, size, label(text, font, color, align, translate=translate), active=active)
 
 
-def button(name, pos, size, colour, key=None, icon=None, children=(), active=True):
+def button(name, pos, size, colour, key=None, icon=None, children=(), active=True, font=32, icon_x=None):
     kids = []
     if icon:
-        kids.append(node('imgIcon', (-size[0] / 2 + 40, 4) if key else (0, 4), (52, 52), [image(icon)]))
+        x = icon_x if icon_x is not None else (-size[0] / 2 + 40 if key else 0)
+        kids.append(node('imgIcon', (x, 4), (52, 52), [image(icon)]))
     if key:
-        off = 22 if icon else 0
-        kids.append(text_node('lblText', (off, 4), (size[0] - 20 - off, size[1] - 10), key, 32, [1, 1, 1, 1],
+        off = 26 if icon else 0
+        kids.append(text_node('lblText', (off, 4), (size[0] - 20 - off, size[1] - 10), key, font, [1, 1, 1, 1],
                               translate=True))
     kids += list(children)
     return node(name, pos, size, [image(C + 'button_' + colour, sliced=BUTTON_BORDER, raycast=True),
@@ -82,9 +83,10 @@ def star_panel():
 def marker_template(name, sprite, label_name):
     # The marker's own rectangle is a thin post line: it is what meets the car's line, so a marker
     # is taken exactly when its points have been passed.
+    # The number stands above the sign: the label must be the first child, so it is drawn first.
     return node(name, (0, 0), (2, 150), [{'class': 'CanvasGroup'}], [
-        text_node(label_name, (0, 8), (64, 30), '10', 24, [1, 1, 1, 1]),
-        node('imgSign', (0, 26), (48, 70), [image(sprite)]),
+        text_node(label_name, (0, 58), (80, 44), '10', 26, INK),
+        node('imgSign', (0, 12), (48, 70), [image(sprite)]),
     ])
 
 
@@ -105,7 +107,7 @@ def reward_road():
              node('imgTire2', (-202 + 25, -38), (26, 26), [image(R + 'result_tire')])]
     frame = node('imgFrame', (0, 0), (716, 166), [image(C + 'window', sliced=[18, 18, 18, 18])])
     return node('pnlReward', (0, -80), (700, 150), [{'class': 'RectMask'}],
-                [grid, window, car] + tires + [frame])
+                [frame, grid, window, car] + tires)
 
 
 def multi_panel(i):
@@ -134,24 +136,24 @@ def result_popup():
         star_panel(),
         node('pnlStage_Lose', (0, 100), (500, 200), children=[
             text_node('lblMissionTitle', (0, 60), (400, 50), 'MISSION', 34, INK, translate=True),
-            text_node('lblMission', (0, -10), (400, 90), '0 / 1', 72, [0.85, 0.2, 0.2, 1]),
+            text_node('lblMission', (0, -20), (400, 120), '0 / 1', 72, [0.85, 0.2, 0.2, 1]),
         ]),
         node('pnlChallenge', (0, 100), (500, 200), children=[
             text_node('lblChallengeTitle', (0, 60), (400, 50), 'PARKED', 34, INK, translate=True),
-            text_node('lblChallenge', (0, -10), (400, 90), '0', 72, [0.19, 0.45, 0.85, 1]),
+            text_node('lblChallenge', (0, -20), (400, 120), '0', 72, [0.19, 0.45, 0.85, 1]),
         ]),
         node('pnlMulti', (0, 40), (700, 330), children=[multi_panel(1), multi_panel(2)]),
         reward_road(),
         node('pnlBtns', (0, -232), (720, 90), children=[
             button('btnExit', (-230, 0), (210, 84), 'red', 'EXIT'),
             button('btnRetry', (0, 0), (210, 84), 'orange', 'RETRY'),
-            button('btnContinue', (230, 0), (210, 84), 'green', None, C + 'icon_coin', [
+            button('btnContinue', (230, 0), (210, 84), 'green', None, C + 'icon_coin', icon_x=-58, children=[
                 text_node('lblContinue', (26, 4), (130, 70), '200', 32, [1, 1, 1, 1])]),
             button('btnNext', (230, 0), (210, 84), 'green', 'NEXT'),
         ]),
     ])
-    reward_btn = node('pnlRewardBtn', (-470, -180), (200, 90), children=[
-        button('btnReward', (0, 0), (190, 84), 'blue', 'FREE_GOLD', C + 'icon_video')])
+    reward_btn = node('pnlRewardBtn', (-245, 225), (220, 70), children=[
+        button('btnReward', (0, 0), (220, 66), 'blue', 'FREE_GOLD', C + 'icon_video', font=26)])
     return view_root('GameResultPopup', [
         node('imgBg', stretch=True, comps=[image(color=[0.04, 0.06, 0.13, 0.62], raycast=True)]),
         popup, reward_btn])
