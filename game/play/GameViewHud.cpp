@@ -129,10 +129,16 @@ void GameView::SetChild() {
   _rightMirror = find("rightMirror");
   _objTimer = root->FindDeep("objTimer");
   // The mirror images show what the car's mirror cameras draw into these shared targets.
-  const std::pair<engine::NodeRef*, const char*> mirrors[3] = {
-      {&_backMirror, "BackMirror"}, {&_leftMirror, "LeftMirror"}, {&_rightMirror, "RightMirror"}};
-  for (const auto& [ref, target] : mirrors)
-    if (auto* raw = Comp<engine::RawImage>(ref->get())) raw->SetTexture(engine::RenderTargets::Get(target));
+  struct Mirror {
+    engine::NodeRef* image;
+    const char* target;
+    engine::Vec2 size;
+  };
+  const Mirror mirrors[3] = {{&_backMirror, "BackMirror", {512, 192}},
+                             {&_leftMirror, "LeftMirror", {320, 200}},
+                             {&_rightMirror, "RightMirror", {320, 200}}};
+  for (const Mirror& m : mirrors)
+    if (auto* raw = Comp<engine::RawImage>(m.image->get())) raw->SetTexture(engine::RenderTargets::Get(m.target, m.size));
 
   engine::Ref<GameView> self(this);
   auto bind = [&self](engine::Button* b, void (GameView::*handler)()) {

@@ -243,7 +243,9 @@ def timer_cell(i):
                  node('lblTime', [rect((2, 0), (56, 40)), label('', 24)])])
 
 
-def mirror(name, pos, size, target):
+def mirror(name, pos, size):
+    """A mirror image: the code shows its camera's render target in it; the size keeps that target's
+    aspect."""
     return node(name, [rect(pos, size), {'class': 'RawImage', 'fields': {'raycastTarget': False}}],
                 [node('imgFrame', [stretch(), sliced(SPRITES + 'hud_mirror', MIRROR_BORDER, raycastTarget=False)])],
                 active=False)
@@ -284,9 +286,9 @@ def template():
         prefab('UI/Controls/btnCameraControl'),
         node('imgFront', [rect((0, 0), (1280, 720)), sliced(SPRITES + 'hud_front', FRONT_BORDER, raycastTarget=False)],
              active=False),
-        mirror('backMirror', (0, 235), (300, 100), 'BackMirror'),
-        mirror('leftMirror', (-205, 10), (180, 110), 'LeftMirror'),
-        mirror('rightMirror', (205, 10), (180, 110), 'RightMirror'),
+        mirror('backMirror', (0, 235), (300, 112)),
+        mirror('leftMirror', (-205, 10), (176, 110)),
+        mirror('rightMirror', (205, 10), (176, 110)),
         node('objDirection', [rect((0, 140), (80, 80)), image(SPRITES + 'hud_arrow', raycastTarget=False)],
              active=False),
         timer,
