@@ -147,8 +147,9 @@ def result_popup():
         node('pnlBtns', (0, -232), (720, 90), children=[
             button('btnExit', (-230, 0), (210, 84), 'red', 'EXIT'),
             button('btnRetry', (0, 0), (210, 84), 'orange', 'RETRY'),
-            button('btnContinue', (230, 0), (210, 84), 'green', None, C + 'icon_coin', icon_x=-58, children=[
-                text_node('lblContinue', (26, 4), (130, 70), '200', 32, [1, 1, 1, 1])]),
+            button('btnContinue', (230, 0), (210, 84), 'green', None, C + 'icon_coin', icon_x=-62, children=[
+                text_node('lblCaption', (26, 20), (150, 40), 'CONTINUE', 24, [1, 1, 1, 1], translate=True),
+                text_node('lblContinue', (26, -14), (140, 50), '200', 30, [1, 0.95, 0.6, 1])]),
             button('btnNext', (230, 0), (210, 84), 'green', 'NEXT'),
         ]),
     ])
