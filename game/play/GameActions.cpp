@@ -1,7 +1,10 @@
 // The game-action dispatcher: pause, shield, the end of a play with the settlement of each mode,
 // retry, next, continue, exit, the scene change with its review prompt, and the two disconnects.
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "game/data/Consts.h"
@@ -23,6 +26,22 @@ namespace {
 void RunClock(bool on) { engine::Time::timeScale = on ? 1.0f : 0.0f; }
 
 std::int32_t Board(Consts::LEADERBOARD b) { return static_cast<std::int32_t>(b); }
+
+// The settlement as one log line: what the result screen is given, callbacks by name only.
+void LogSettlement(const Options& o) {
+  engine::Json j = engine::Json::object();
+  for (const auto& [key, value] : o.values())
+    std::visit(
+        [&j, &key](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, LambdaFunc>) j[key] = "callback";
+          else if constexpr (std::is_same_v<T, GameMode>) j[key] = ToString(v);
+          else if constexpr (std::is_same_v<T, engine::Vec3> || std::is_same_v<T, MessagePopupType>) j[key] = "?";
+          else j[key] = v;
+        },
+        value);
+  Debug::Log("GameView GA_GAMECLEAR : " + engine::DumpJson(j));
+}
 }  // namespace
 
 std::int32_t GameView::AdsPointType(GameMode gm, std::int32_t stageNumber) {
@@ -205,6 +224,7 @@ void GameView::SettleStage() {
     o.Set("retry", action(GA_RETRY));
     o.Set("next", action(GA_NEXT));
     o.Set("exit", action(GA_EXIT));
+    LogSettlement(o);
     ui->Show("GameResultPopup", o);
   } else if (lives == 0) {
     RunClock(false);
@@ -216,6 +236,7 @@ void GameView::SettleStage() {
     o.Set("retry", action(GA_RETRY));
     o.Set("next", action(GA_CONTINUE));
     o.Set("exit", action(GA_EXIT));
+    LogSettlement(o);
     ui->Show("GameResultPopup", o);
   }
   mm->CheckLeaderboard(Board(Consts::LEADERBOARD::STAR));
@@ -241,6 +262,7 @@ void GameView::SettleChallenge() {
   o.Set("mission", std::to_string(_missionClearCount));
   o.Set("retry", action(GA_RETRY));
   o.Set("exit", action(GA_EXIT));
+  LogSettlement(o);
   ui->Show("GameResultPopup", o);
   mm->SetAddScore(1, _missionClearCount);
   mm->CheckLeaderboard(Board(Consts::LEADERBOARD::CHALLENGE));
@@ -284,6 +306,7 @@ void GameView::SettleMulti() {
     SendGhostData();
   }
   mm->ClearMulti(won);
+  LogSettlement(o);
   ui->Show("GameResultPopup", o);
   if (won) mm->SetAddScore(0, 1);
   mm->CheckLeaderboard(Board(Consts::LEADERBOARD::MULTI));
