@@ -48,10 +48,13 @@ void GameOptionPopup::SetChild() {
   engine::Node* self = node();
   if (!self) return;
   btnBg = BindButton(self, "btnBg", [this] { OnClickBg(); });
-  imgPopup = self->Find("imgPopup");
-  btnGameOption = BindButton(self, "imgPopup/btnGameOption", [this] { OnClickGameOption(); });
-  BindToggle(self, "imgPopup/btnBgm", [this](bool on) { OnClickBgm(on); }, btnBgm);
-  BindToggle(self, "imgPopup/btnEff", [this](bool on) { OnClickEff(on); }, btnEff);
+  // The panel may sit in a layout frame of the template.
+  engine::Node* panel = self->FindDeep("imgPopup");
+  imgPopup = panel;
+  if (!panel) return;
+  btnGameOption = BindButton(panel, "btnGameOption", [this] { OnClickGameOption(); });
+  BindToggle(panel, "btnBgm", [this](bool on) { OnClickBgm(on); }, btnBgm);
+  BindToggle(panel, "btnEff", [this](bool on) { OnClickEff(on); }, btnEff);
 }
 
 bool GameOptionPopup::panelMoving() const {

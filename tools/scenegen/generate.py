@@ -381,14 +381,14 @@ def button(name, pos, size, colour, text_key, font=40):
 def popup_body(text_node, buttons, title=None):
     kids = []
     if title:
-        kids.append(node('lblTitle', [rect((0, 146), (600, 60))] + label(title, 40, INK)))
+        kids.append(node('lblTitle', [rect((0, 146), (560, 60))] + label(title, 40, INK)))
     kids.append(text_node)
     kids.extend(buttons)
-    return node('imgPopup', [rect((0, 0), (760, 420)), image(COMMON + 'panel', sliced=PANEL_BORDER)], kids)
+    return node('imgPopup', [rect((0, 0), (680, 420)), image(COMMON + 'panel', sliced=PANEL_BORDER)], kids)
 
 
 def message_popup():
-    text = node('lblText', [rect((0, 40), (640, 190)),
+    text = node('lblText', [rect((0, 40), (600, 190)),
                             {'class': 'Label', 'fields': {'text': '', 'fontSize': 34, 'color': list(INK), 'alignment': 4,
                                                           'bold': False, 'raycastTarget': False}}])
     return node('MessagePopup', [stretch(), {'class': 'MessagePopup'}], [
@@ -400,7 +400,7 @@ def message_popup():
 
 
 def exit_popup():
-    text = node('lblText', [rect((0, 30), (640, 150)),
+    text = node('lblText', [rect((0, 30), (600, 150)),
                             {'class': 'Label', 'fields': {'text': '', 'fontSize': 36, 'color': list(INK), 'alignment': 4,
                                                           'bold': False, 'raycastTarget': False}}])
     return node('ExitGamePopup', [stretch(), {'class': 'ExitGamePopup'}], [
@@ -420,9 +420,8 @@ def option_row(name, y, icon, key):
 
 
 def option_popup():
-    # The root spans 1280 units from the screen's left edge, so the panel's X positions hold on
-    # any width; the dimming button reaches past the right edge of the widest screen.
-    root_rect = rect((640, 0), (1280, 0), (0, 0), (0, 1))
+    # The panel moves inside a 1280-unit frame held to the screen's left edge, so its X positions
+    # hold on any width; the dimming button covers the whole screen.
     panel_kids = [node('lblTitle', [rect((0, 168), (400, 70))] + label('OPTION', 44, INK))]
     panel_kids.append(node('btnGameOption', [rect((215, 172), (84, 84)), image(COMMON + 'button_red', sliced=BUTTON_BORDER),
                                              {'class': 'Button', 'fields': {'interactable': True}}],
@@ -430,10 +429,11 @@ def option_popup():
     panel_kids += option_row('btnBgm', 30, 'icon_music', 'MUSIC')
     panel_kids += option_row('btnEff', -100, 'icon_sound', 'SOUND')
     panel = node('imgPopup', [rect((-350, 0), (544, 500)), image(COMMON + 'panel', sliced=PANEL_BORDER)], panel_kids)
-    return node('GameOptionPopup', [root_rect, {'class': 'GameOptionPopup'}], [
-        node('btnBg', [rect((0, 0), (8192, 0), (0, 0), (0, 1), (0, 0.5)), image(colour=(0, 0, 0, 0)),
+    frame = node('objLeft', [rect((640, 0), (1280, 720), (0, 0.5), (0, 0.5))], [panel])
+    return node('GameOptionPopup', [stretch(), {'class': 'GameOptionPopup'}], [
+        node('btnBg', [stretch(), image(colour=(0, 0, 0, 0)),
                        {'class': 'Button', 'fields': {'interactable': True, 'pressedColor': [1, 1, 1, 1]}}]),
-        panel,
+        frame,
     ])
 
 
