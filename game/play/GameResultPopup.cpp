@@ -635,7 +635,15 @@ void GameResultPopup::TryContinue() {
     Options o;
     o.Set("isGold", true);
     o.Set("exit", LambdaFunc([this] { Refresh_Gold(MainManager::Instance()->GetUserGold(), true); }));
-    UIManager::Instance()->Show("ShopPopup", o);
+    if (!UIManager::Instance()->Show("ShopPopup", o)) {
+      // No shop in this build: say why nothing happened.
+      Options m;
+      m.Set("type", MP_TYPE_OK);
+      m.Set("msg", TextManager::Instance()->GetText(TextList::NOT_ENOUGH_GOLD));
+      m.Set("ads", false);
+      m.Set("ok", LambdaFunc([] {}));
+      UIManager::Instance()->Show("MessagePopup", m);
+    }
     return;
   }
   Refresh_Gold(mm->GetUserGold(), true);
