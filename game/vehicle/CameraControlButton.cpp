@@ -77,7 +77,11 @@ void CameraControlButton::SetCamera() {
   _btnGear = engine::Ref<GearButton>();
   if (engine::Node* gear = engine::Scene::Find("btnGear")) _btnGear = gear->GetComponent<GearButton>();
   if (CameraTraking* t = _cameraTracking.get()) t->SetImmidiatly(type == 3);
-  if (_mainCamera) SetCameraTransform();
+  if (!_mainCamera) return;
+  SetCameraTransform();
+  // The play opens on the chase view: the follower only moves while the clock runs, and the
+  // multi countdown holds it still with nothing else placing the camera.
+  if (CameraTraking* t = _cameraTracking.get()) t->SnapToTarget();
 }
 
 void CameraControlButton::SetCameraTransform() {

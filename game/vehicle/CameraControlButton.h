@@ -50,7 +50,7 @@ class CameraControlButton : public engine::Component,
   void OnDestroy() override;
 
   // Binds "MainCameraTarget", the follower on "MainCamera" and the lever on "btnGear"; the
-  // follower jumps in the driver's eye; places the target.
+  // follower jumps in the driver's eye; places the target and puts the camera on it.
   void SetCamera();
   // Places the target for the current mode, angles and lever position.
   void SetCameraTransform();

@@ -115,6 +115,7 @@ TEST_F(CameraWorld, WithoutSavedSettingsTheViewSits25BehindTheCarAt52Degrees) {
   const Vec3 toCar = glm::normalize(car->position() - target->position());
   EXPECT_NEAR(glm::dot(target->forward(), toCar), 1, 1e-4);
   EXPECT_FALSE(follower->_isImmidiatly);
+  EXPECT_NEAR(glm::distance(camNode->position(), target->position()), 0, 1e-4) << "the play opens on the chase view";
 }
 
 // Every chase mode's radius out of reverse and in reverse, reached with the lever itself.
