@@ -15,6 +15,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/Selectable.h"
 #include "game/data/MainManager.h"
+#include "game/data/MetaInfo.h"
 #include "game/play/GamePausePopup.h"
 #include "game/play/GameResultPopup.h"
 #include "game/support/TextManager.h"
@@ -364,4 +365,19 @@ TEST_F(ResultPopupTest, PauseLeaveAndRestartAskFirstAndResumeRunsContinue) {
   engine::Input::SetKey("escape", false);
   EXPECT_EQ(resumes, 2);
   EXPECT_EQ(ui->stackSize(), 0u);
+}
+
+TEST_F(ResultPopupTest, EveryNationOfTheTablesHasAFlag) {
+  std::vector<std::string> codes = Consts::MetaInfo::multiRotateNation;
+  codes.insert(codes.end(), Consts::MetaInfo::multiFakeNation.begin(), Consts::MetaInfo::multiFakeNation.end());
+  codes.push_back("none");
+  engine::Image missing;
+  missing.sprite = "Sprites/flag/qq";
+  ASSERT_EQ(missing.GetSprite(), nullptr) << "a missing picture must show as missing here";
+  for (const auto& c : codes) {
+    engine::Image img;
+    img.sprite = "Sprites/flag/" + c;
+    auto s = img.GetSprite();
+    ASSERT_NE(s, nullptr) << c;
+  }
 }

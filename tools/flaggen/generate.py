@@ -176,6 +176,34 @@ def nation_codes():
     return codes
 
 
+def write_sheet(codes):
+    """A test overlay template that shows every flag with its code, to look at in a screenshot:
+    tests/data/flags/UI/FlagSheet.json (spawn it with the console's `spawn UI/FlagSheet`)."""
+    import json
+    cols, cw, ch = 25, 50, 70
+    cells = []
+    for i, c in enumerate(codes + ['none']):
+        x = -cols * cw / 2 + cw / 2 + (i % cols) * cw
+        y = 320 - (i // cols) * ch
+        cells.append({'name': 'flag_' + c, 'layer': 'UI', 'components': [
+            {'class': 'RectTransform', 'fields': {'anchoredPosition': [x, y], 'sizeDelta': [44, 33]}},
+            {'class': 'Image', 'fields': {'sprite': 'Sprites/flag/' + c, 'raycastTarget': False}}], 'children': [
+            {'name': 'lblCode', 'layer': 'UI', 'components': [
+                {'class': 'RectTransform', 'fields': {'anchoredPosition': [0, -26], 'sizeDelta': [50, 20]}},
+                {'class': 'Label', 'fields': {'text': c, 'fontSize': 12, 'alignment': 4, 'raycastTarget': False,
+                                              'color': [1, 1, 1, 1]}}]}]})
+    sheet = {'name': 'FlagSheet', 'layer': 'UI', 'components': [
+        {'class': 'Canvas', 'fields': {'referenceResolution': [1280, 720], 'sortingOrder': 20}}], 'children': [
+        {'name': 'imgBack', 'layer': 'UI', 'components': [
+            {'class': 'RectTransform', 'fields': {'anchorMin': [0, 0], 'anchorMax': [1, 1], 'sizeDelta': [0, 0]}},
+            {'class': 'Image', 'fields': {'color': [0.12, 0.15, 0.24, 1], 'raycastTarget': False}}]}] + cells}
+    path = os.path.join(ROOT, 'tests', 'data', 'flags', 'UI', 'FlagSheet.json')
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'w', encoding='utf-8') as f:
+        json.dump(sheet, f, indent=1)
+        f.write('\n')
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('--source', default=DEFAULT_SOURCE)
@@ -189,6 +217,7 @@ def main():
         w, h, px = read_png(os.path.join(args.source, c + '.png'))
         write_png(os.path.join(OUT, c + '.png'), W, H, finish(reduce(w, h, px)))
     write_png(os.path.join(OUT, 'none.png'), W, H, finish(draw_none()))
+    write_sheet(codes)
     print('%d flags and none -> %s' % (len(codes), os.path.relpath(OUT, ROOT)))
 
 
