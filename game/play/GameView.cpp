@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Fields.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Template.h"
@@ -256,6 +258,8 @@ void GameView::RefreshMission(bool pIsOnParkingArea, bool clearMission) {
         rb->SetAngularVelocity(engine::Vec3(0));
       }
       SetCar(pos, rot, true);
+      Debug::Log("GameView RefreshMission() : challenge bay " + std::to_string(_missionClearCount) +
+                 " done; the car is back at its start and a copy stands at " + engine::DumpJson(engine::ToJsonValue(pos)));
     }
 
   if (missions && _gameMode != GM_CHALLENGE) {

@@ -39,6 +39,12 @@ std::string GameView::PlayStateJson() const {
 
 namespace {
 void Play(const engine::Console::Args& a) {
+  // `play seed <n>`: the next plays draw their parked cars from this seed (repeatable challenges).
+  int seed = 0;
+  if (a.size() == 2 && a[0] == "seed" && engine::Console::ParseInt(a[1], seed) && seed >= 0) {
+    GameView::Random().seed(static_cast<std::uint32_t>(seed));
+    return engine::Console::Print(engine::DumpJson(engine::Json{{"seed", seed}}));
+  }
   if (!a.empty()) return engine::Console::PrintUsage("play");
   const GameView* view = GameView::Find();
   if (!view) return engine::Console::Print("play: no play running (start one with `stage`)");
@@ -48,4 +54,4 @@ void Play(const engine::Console::Args& a) {
 
 }  // namespace game
 
-CURBSIDE_STARTUP(PlayCommands, 100) { engine::Console::Register("play", "play", game::Play); }
+CURBSIDE_STARTUP(PlayCommands, 100) { engine::Console::Register("play", "play [seed <n>]", game::Play); }

@@ -10,6 +10,8 @@
 
 #include "engine/Console.h"
 #include "engine/Json.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/EventSystem.h"
 #include "game/ui/UISafearea.h"
@@ -77,6 +79,10 @@ class PlayScriptTest : public RecordsFixture {
       if (l.find(part) != std::string::npos) return true;
     return false;
   }
+  static std::string ReadAsset(const std::string& rel) {
+    auto t = engine::Resources::LoadText(rel.substr(0, rel.rfind('.')));
+    return t ? t->text : std::string();
+  }
   std::vector<std::string> out_;
 };
 
@@ -134,6 +140,46 @@ TEST_F(PlayScriptTest, AStageLostByTwoCrashesIsContinuedWithGold) {
   EXPECT_EQ(plays[2]["lives"], 2);
   EXPECT_EQ(plays[2]["continueCount"], 1);
   EXPECT_EQ(plays[2]["missionsRemaining"], 1) << "the play goes on where it stopped";
+}
+
+TEST_F(PlayScriptTest, TheChallengeParksTwentyCarsPutsTheCarBackAndEndsOnTheClock) {
+  RunScript("challenge.txt");
+  const auto plays = With("phase");
+  ASSERT_EQ(plays.size(), 4u);
+  // 20 of the map's mission entries hold parked cars; the others are the targets.
+  auto doc = engine::ParseJson(ReadAsset("Json/mapData/challenge.json"));
+  ASSERT_TRUE(doc);
+  const int entries = static_cast<int>((*doc)["InGameMissionObject"].size());
+  EXPECT_EQ(plays[0]["missionsAtStart"], entries - 20);
+  EXPECT_EQ(plays[1]["playTime"], 60.9) << "the clock starts with the play";
+
+  // The completed bay: the car is back at its start, a copy of it stands in the bay.
+  const auto cars = With("heading");
+  ASSERT_EQ(cars.size(), 2u);
+  EXPECT_EQ(plays[2]["missionsCleared"], 1);
+  EXPECT_EQ(plays[2]["missionsRemaining"], entries - 21);
+  EXPECT_NEAR(cars[1]["position"][0].get<float>(), -10.8f, 1e-3f);
+  EXPECT_NEAR(cars[1]["position"][2].get<float>(), 0.1f, 1e-3f);
+  EXPECT_EQ(cars[1]["speed"], 0);
+  EXPECT_TRUE(Printed("challenge bay 1 done; the car is back at its start and a copy stands at [-6.94"));
+  engine::Node* objects = engine::Scene::Find("GameRoot/Object");
+  ASSERT_TRUE(objects);
+  int copies = 0;
+  for (auto& c : objects->children())
+    if (glm::distance(c->position(), engine::Vec3(cars[0]["position"][0].get<float>(), 0, cars[0]["position"][2].get<float>())) < 0.5f)
+      ++copies;
+  EXPECT_EQ(copies, 1) << "one copy of the player's car where it was parked";
+
+  // 60.9 - 244 x 0.25 = -0.1: the 244th tick ended the run.
+  EXPECT_EQ(plays[3]["phase"], "GP_GAMEEND");
+  EXPECT_EQ(plays[3]["playTime"], -0.1);
+  const Json s = Settlement();
+  EXPECT_EQ(s["mode"], "GM_CHALLENGE");
+  EXPECT_EQ(s["mission"], "1");
+  EXPECT_EQ(s["gold2"].get<int>() - s["gold"].get<int>(), 2) << "the challenge reward for one bay";
+  const auto records = With("score");
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back()["score"][1], 1) << "the challenge leaderboard counts the bay";
 }
 
 }  // namespace
