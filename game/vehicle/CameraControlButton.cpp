@@ -4,10 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "engine/Layers.h"
 #include "engine/Log.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/Camera.h"
 #include "game/data/MainManager.h"
 #include "game/data/MetaInfo.h"
 #include "game/vehicle/CameraTraking.h"
@@ -77,6 +79,13 @@ void CameraControlButton::SetCamera() {
   _btnGear = engine::Ref<GearButton>();
   if (engine::Node* gear = engine::Scene::Find("btnGear")) _btnGear = gear->GetComponent<GearButton>();
   if (CameraTraking* t = _cameraTracking.get()) t->SetImmidiatly(type == 3);
+  // Read once: a later bind in the driver's eye would read the mask without the car.
+  if (CameraTraking* t = _cameraTracking.get(); t && !_maskRead)
+    if (auto* cam = t->node()->GetComponent<engine::Camera>()) {
+      _sceneMask = cam->cullingMask;
+      _maskRead = true;
+    }
+  ApplyViewLayers();
   if (!_mainCamera) return;
   SetCameraTransform();
   // The play opens on the chase view: the follower only moves while the clock runs, and the
@@ -120,6 +129,7 @@ void CameraControlButton::ChangeCameraStatus() {
   type = (type + 1) % 4;
   if (!_cameraTracking) SetCamera();
   if (CameraTraking* t = _cameraTracking.get()) t->SetImmidiatly(type == 3);
+  ApplyViewLayers();
   if (!_report) _report = PlayReportRef(FindReport(node()));
   if (PlayReport* r = playReport()) r->Refresh();
   SetCameraTransform();
@@ -129,9 +139,20 @@ void CameraControlButton::TutorialCameraCon(const engine::Vec3& targetPos) {
   type = 1;
   if (!_cameraTracking) SetCamera();
   if (CameraTraking* t = _cameraTracking.get()) t->SetImmidiatly(false);
+  ApplyViewLayers();
   yRot = kDefaultYRot - targetPos.y / 1000;
   xRot = kDefaultXRot - targetPos.x / 500;
   SetCameraTransform();
+}
+
+// From the driver's seat the camera would look at the inside of the car's own shell; the
+// cockpit frame on the HUD stands in for it. The mirrors keep their own masks.
+void CameraControlButton::ApplyViewLayers() {
+  CameraTraking* t = _cameraTracking.get();
+  auto* cam = t ? t->node()->GetComponent<engine::Camera>() : nullptr;
+  if (!cam) return;
+  const std::int32_t own = 1 << engine::Layers::Player;
+  cam->cullingMask = type == 3 ? (_sceneMask & ~own) : _sceneMask;
 }
 
 bool CameraControlButton::ApplyDrag(engine::Vec2 delta) {

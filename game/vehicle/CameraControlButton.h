@@ -70,7 +70,11 @@ class CameraControlButton : public engine::Component,
  private:
   // A drag (or the release) by `delta` screen pixels, when the view may turn.
   bool ApplyDrag(engine::Vec2 delta);
+  // Hides the player's own car from the main camera in the driver's eye.
+  void ApplyViewLayers();
   bool _missingLogged = false;
+  std::int32_t _sceneMask = -1;  // the main camera's layers as the scene set them
+  bool _maskRead = false;
 };
 
 }  // namespace game

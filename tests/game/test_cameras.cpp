@@ -9,6 +9,7 @@
 
 #include "engine/Input.h"
 #include "engine/Json.h"
+#include "engine/Layers.h"
 #include "engine/Scene.h"
 #include "engine/Template.h"
 #include "engine/Time.h"
@@ -204,11 +205,14 @@ TEST_F(CameraWorld, FourPressesComeBackAndTheDriversEyeJumpsToTheSeat) {
       EXPECT_NEAR(glm::distance(target->localPosition(), row[6]), 0, 1e-4);
       EXPECT_NEAR(glm::distance(target->localEulerAngles(), row[7]), 0, 1e-3);
       EXPECT_EQ(area->distance, 0);
+      EXPECT_EQ(camNode->GetComponent<Camera>()->cullingMask, ~(1 << Layers::Player))
+          << "the seat does not look at the car's own shell";
       follower->FixedUpdate();
       EXPECT_NEAR(glm::distance(camNode->position(), target->position()), 0, 1e-4) << "no smoothing";
     }
   }
   EXPECT_EQ(modes, (std::vector<int>{2, 3, 0, 1}));
+  EXPECT_EQ(camNode->GetComponent<Camera>()->cullingMask, -1) << "the chase view sees the car again";
   EXPECT_EQ(report->refreshes, 4) << "every press redraws the HUD";
   // Back in a chase mode the follower glides: one step covers step time x 5 of the way.
   const Vec3 from = camNode->position(), to = target->position();
