@@ -4,6 +4,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/data/MainManager.h"
 #include "game/data/UIConstants.h"
+#include "game/play/PopupFit.h"
 #include "game/support/AudioManager.h"
 #include "game/support/TextManager.h"
 #include "game/support/Utils.h"
@@ -73,6 +74,8 @@ void GamePausePopup::Initialize(const Options& options) {
   if (type != 0 && type != 1) Debug::Log("GamePausePopup Initialize() : unknown control type " + std::to_string(type));
   if (_tglControl1.get()) _tglControl1->SetIsOn(type == 0);
   if (_tglControl2.get()) _tglControl2->SetIsOn(type == 1);
+  // The frame with its ribbon needs 700 x 680 units.
+  FitPopupToScreen(node(), {node()->Find("imgPopup")}, 700, 680);
 }
 
 void GamePausePopup::OnValueChangedBgm(bool isOn) {

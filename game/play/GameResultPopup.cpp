@@ -15,6 +15,7 @@
 #include "game/data/MainManager.h"
 #include "game/data/MetaInfo.h"
 #include "game/data/UIConstants.h"
+#include "game/play/PopupFit.h"
 #include "game/support/AudioManager.h"
 #include "game/support/TextManager.h"
 #include "game/support/Utils.h"
@@ -325,6 +326,8 @@ void GameResultPopup::Initialize(const Options& options) {
       Debug::Log("GameResultPopup Initialize() : unknown mode " + std::to_string(static_cast<int>(_gameMode)));
       break;
   }
+  // The frame with its ribbon needs 780 x 680 units.
+  FitPopupToScreen(node(), {_imgPopup.get(), _pnlRewardBtn.get()}, 780, 680);
   PlayAnimation();
   Refresh_RewardBtns();
 }
