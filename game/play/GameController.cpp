@@ -14,8 +14,7 @@ namespace game {
 CURBSIDE_REGISTER_COMPONENT(GameController);
 
 namespace {
-// A component by class name with template-style settings; the class may come from a subsystem
-// this harness does not link against directly (cameras, the camera follower).
+// A component by class name with template-style settings, as a template would add it.
 void AddConfigured(engine::Node* n, const char* cls, const engine::Json& fields) {
   engine::Component* c = n->AddComponent(std::string(cls));
   if (!c) return;
