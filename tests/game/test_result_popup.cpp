@@ -10,6 +10,8 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
@@ -36,12 +38,13 @@ class ResultPopupTest : public RecordsFixture {
  protected:
   void SetUp() override {
     RecordsFixture::SetUp();
-    engine::Node::Create("UIRoot");
+    engine::Screen::SetSize(1280, 720);
     mm = MainManager::Instance();
     ui = UIManager::Instance();
   }
   void TearDown() override {
     engine::Time::timeScale = 1;
+    engine::Screen::SetSize(1280, 720);
     RecordsFixture::TearDown();
   }
   GameResultPopup* Open(const Options& o) {
@@ -379,5 +382,33 @@ TEST_F(ResultPopupTest, EveryNationOfTheTablesHasAFlag) {
     img.sprite = "Sprites/flag/" + c;
     auto s = img.GetSprite();
     ASSERT_NE(s, nullptr) << c;
+  }
+}
+
+TEST_F(ResultPopupTest, PopupsStayWholeOnNarrowScreens) {
+  struct Size {
+    int w, h;
+  };
+  for (const Size sz : {Size{1280, 720}, Size{720, 720}, Size{1024, 768}, Size{2560, 1080}}) {
+    SCOPED_TRACE(std::to_string(sz.w) + "x" + std::to_string(sz.h));
+    engine::Screen::SetSize(sz.w, sz.h);
+    engine::Engine::Frame();
+    ViewBase* views[] = {Open(Won(0, 3, 0, 52)), ui->Show<GamePausePopup>()};
+    engine::Engine::Frame();
+    for (ViewBase* v : views) {
+      ASSERT_NE(v, nullptr);
+      auto* screen = v->node()->GetComponent<engine::RectTransform>();
+      auto* frame = v->node()->Find("imgPopup")->GetComponent<engine::RectTransform>();
+      screen->ReconcileChain();
+      frame->ReconcileChain();
+      const engine::Rect s = screen->WorldRect(), f = frame->WorldRect();
+      EXPECT_GE(f.x, s.x) << v->_viewName;
+      EXPECT_LE(f.x + f.width, s.x + s.width) << v->_viewName;
+      EXPECT_GE(f.y, s.y) << v->_viewName;
+      EXPECT_LE(f.y + f.height, s.y + s.height) << v->_viewName;
+      if (sz.w >= 1280) EXPECT_NEAR(v->node()->Find("imgPopup")->localScale().x, 1, 1e-5) << "never scaled up";
+    }
+    ui->Hide("GamePausePopup", false);
+    ui->Hide("GameResultPopup", false);
   }
 }
