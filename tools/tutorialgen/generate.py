@@ -260,10 +260,11 @@ def main():
         # Holds the touches off the controls while the route is shown.
         node('imgBlock', [rect(stretch=True), image(color=(0, 0, 0, 0))]),
         {'name': 'CameraTarget'},
-        node('imgBg', [rect((0, -290), (860, 110)), image('Sprites/Common/panel_dark', color=(1, 1, 1, 0.92),
+        # 700 wide so the banner and its close button fit a square screen (720 units across).
+        node('imgBg', [rect((0, -290), (700, 110)), image('Sprites/Common/panel_dark', color=(1, 1, 1, 0.92),
                                                           sliced=True)], [
-            node('lblComment', [rect((-50, 0), (700, 90))] + label('PREVIEW_COMMENT', 30)),
-            node('btnClose', [rect((365, 0), (88, 88)), image('Sprites/Common/button_red', sliced=True),
+            node('lblComment', [rect((-50, 0), (560, 90))] + label('PREVIEW_COMMENT', 28)),
+            node('btnClose', [rect((295, 0), (88, 88)), image('Sprites/Common/button_red', sliced=True),
                               {'class': 'Button'}], [
                 node('imgIcon', [rect((0, 0), (56, 56)), image('Sprites/Common/icon_close', raycast=False)])])])]))
 
