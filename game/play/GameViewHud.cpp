@@ -169,12 +169,16 @@ void GameView::Layout(std::int32_t controlType) {
       if (rt->sizeDelta() != size) rt->SetSizeDelta(size);
     }
   if (controlType != 0 && controlType != 1) return;
+  // On a screen taller than the layout (scaled down to fit its width) the top and bottom rows
+  // move out to the edges instead of leaving bands of play uncovered above and below.
+  const float spread = std::max(0.0f, (canvas.y / fit - engine::Screen::kReferenceHeight) / 2);
   const float m = controlType == 0 ? 1.0f : -1.0f;
-  Place(_pnlBtns.get(), -585 * m, 212);
-  Place(_pnlParkingInfo.get(), -444 * m, 295);
-  if (BreakAccelButton* b = _btnBreakAccel.get()) Place(b->node(), -467 * m, -287);
-  if (GearButton* g = _btnGear.get()) Place(g->node(), 557 * m, 210);
-  if (HandleButton* h = _btnHand.get()) Place(h->node(), 452 * m, -170);
+  Place(_pnlBtns.get(), -585 * m, 212 + spread);
+  Place(_pnlParkingInfo.get(), -444 * m, 295 + spread);
+  if (BreakAccelButton* b = _btnBreakAccel.get()) Place(b->node(), -467 * m, -287 - spread);
+  if (GearButton* g = _btnGear.get()) Place(g->node(), 557 * m, 210 + spread);
+  if (HandleButton* h = _btnHand.get()) Place(h->node(), 452 * m, -170 - spread);
+  Place(_objTimer.get(), 0, 318 + spread);
   if (engine::GridLayout* grid = _pnlItemTimer.get()) {
     Place(grid->node(), 152 * m, 0);
     const auto corner = controlType == 0 ? engine::GridLayout::Corner::UpperLeft : engine::GridLayout::Corner::UpperRight;
