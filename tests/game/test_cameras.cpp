@@ -15,6 +15,7 @@
 #include "engine/Time.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -522,9 +523,18 @@ TEST_F(CameraWorld, AMirrorCameraShowsTheRightHandSideOnTheLeft) {
     flip->OnPreCull(*cam);
     EXPECT_LT(cam->WorldToViewportPoint(right).x, 0.5f) << "frame " << frame;
   }
+  // Mirrored, every triangle winds the other way: the renderer culls the other faces while this
+  // camera draws, and only then.
+  flip->OnPreRender(*cam);
+  EXPECT_TRUE(Renderer::invertCulling());
+  flip->OnPostRender(*cam);
+  EXPECT_FALSE(Renderer::invertCulling());
   flip->flipHorizontal = false;
   flip->OnPreCull(*cam);
   EXPECT_GT(cam->WorldToViewportPoint(right).x, 0.5f);
+  flip->OnPreRender(*cam);
+  EXPECT_FALSE(Renderer::invertCulling());
+  flip->OnPostRender(*cam);
 }
 
 }  // namespace
