@@ -4,6 +4,8 @@
 // starts the program a second time over the folder the first run left.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,7 +23,9 @@ class CameraPlayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    data_ = std::filesystem::temp_directory_path() / (std::string("curbside-play-") + info->name());
+    // The process id keeps two builds' suites running side by side apart.
+    data_ = std::filesystem::temp_directory_path() /
+            (std::string("curbside-play-") + info->name() + "-" + std::to_string(getpid()));
     std::filesystem::remove_all(data_);
   }
   void TearDown() override {
