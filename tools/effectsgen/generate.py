@@ -67,19 +67,19 @@ EFFECTS = {
     # A crash: hot sparks flung out low and falling, a white flash, and a puff of grey dust that
     # swells and drifts up after them.
     'Particle_Crash': [
-        system(duration=0.3, startLifetime=[0.35, 0.7], startSpeed=[5, 9], startSize=[0.12, 0.26],
-               startColor=[1.0, 0.78, 0.3, 1], gravityModifier=1.4, damping=1.0, shape=HEMISPHERE, shapeRadius=0.3,
-               bursts=[{'time': 0, 'count': 40}], colorOverLifetime=fade(1.0, 0.6, 0.2), sizeOverLifetime=shrink(0.3)),
-        system(duration=0.1, startLifetime=[0.22, 0.22], startSpeed=[0, 0], startSize=[3.2, 3.2],
+        system(duration=0.3, startLifetime=[0.4, 0.8], startSpeed=[6, 11], startSize=[0.5, 0.9],
+               startColor=[1.0, 0.78, 0.3, 1], gravityModifier=1.4, damping=1.0, shape=HEMISPHERE, shapeRadius=0.4,
+               bursts=[{'time': 0, 'count': 70}], colorOverLifetime=fade(1.0, 0.6, 0.2), sizeOverLifetime=shrink(0.3)),
+        system(duration=0.1, startLifetime=[0.25, 0.25], startSpeed=[0, 0], startSize=[7, 7],
                startColor=[1.0, 0.97, 0.85, 0.9], shape=SPHERE, shapeRadius=0,
                bursts=[{'time': 0, 'count': 1}], colorOverLifetime=fade(1.0, 0.95, 0.8),
                sizeOverLifetime=[{'time': 0, 'size': 0.4}, {'time': 1, 'size': 1.0}]),
-        system(duration=0.3, startLifetime=[0.9, 1.4], startSpeed=[0.6, 1.6], startSize=[1.0, 1.8],
-               startColor=[0.55, 0.53, 0.5, 0.55], additive=False, gravityModifier=-0.15, damping=1.5,
-               shape=HEMISPHERE, shapeRadius=0.6, bursts=[{'time': 0, 'count': 10}],
-               colorOverLifetime=[{'time': 0, 'color': [0.6, 0.58, 0.55, 0.6]},
-                                  {'time': 0.5, 'color': [0.6, 0.58, 0.55, 0.35]},
-                                  {'time': 1, 'color': [0.6, 0.58, 0.55, 0]}],
+        system(duration=0.3, startLifetime=[1.0, 1.6], startSpeed=[1.0, 2.6], startSize=[4.0, 6.0],
+               startColor=[0.5, 0.48, 0.45, 0.8], additive=False, gravityModifier=-0.15, damping=1.5,
+               shape=HEMISPHERE, shapeRadius=0.8, bursts=[{'time': 0, 'count': 14}],
+               colorOverLifetime=[{'time': 0, 'color': [0.6, 0.58, 0.55, 0.85]},
+                                  {'time': 0.5, 'color': [0.6, 0.58, 0.55, 0.55]},
+                                  {'time': 1, 'color': [0.62, 0.6, 0.57, 0]}],
                sizeOverLifetime=[{'time': 0, 'size': 0.6}, {'time': 1, 'size': 1.8}])],
 }
 
