@@ -13,6 +13,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Selectable.h"
@@ -141,6 +142,16 @@ TEST_F(ResultPopupTest, RoadFiguresAndTheMarkersThatPassUnderTheCar) {
     EXPECT_EQ(p->collectedGold(), c.gold);
     EXPECT_EQ(p->shownGold(), 1000 + c.gold) << "the gold label counts up the gold markers only";
     EXPECT_EQ(Text(p, "imgPopup/imgGold/lblGold"), std::to_string(1000 + c.gold));
+    // What the car has passed stays out of sight; what lies ahead in the window shows.
+    const float carX = Child(p, "imgPopup/pnlReward/imgCar")->position().x;
+    int behindShown = 0, aheadShown = 0;
+    for (auto& m : p->markers()) {
+      const float a = m.get()->GetComponent<engine::CanvasGroup>()->alpha;
+      if (m.get()->position().x < carX && a > 0) ++behindShown;
+      if (m.get()->position().x > carX + 5 && m.get()->position().x < carX + 390 && a >= 1) ++aheadShown;
+    }
+    EXPECT_EQ(behindShown, 0);
+    EXPECT_GE(aheadShown, 1);
     ui->Hide("GameResultPopup", false);
   }
 }

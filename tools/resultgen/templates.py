@@ -99,12 +99,18 @@ def reward_road():
         marker_template('objGoldMarker', R + 'marker_gold', 'lblGold'),
         marker_template('objShieldMarker', R + 'marker_shield', 'lblShield'),
     ])
-    window = node('pnlItem', (0, 0), (700, 150), children=[markers])
-    car = node('imgCar', (-202, -10), (8, 150), children=[
+    # The marker window: the car's line is 202 units left of its centre (where the markers are
+    # measured from) and its left edge 4 units right of that line, so a marker the car has passed
+    # (taken, or paid before this play) is outside it and never fades in again. Screen rectangles
+    # are taken about the centre, so the window is moved, not re-pivoted.
+    ox = 150
+    car_x = ox - 202
+    window = node('pnlItem', (ox, 0), (396, 150), children=[markers])
+    car = node('imgCar', (car_x, -10), (8, 150), children=[
         node('imgBody', (0, -12), (100, 60), [image(R + 'result_car')]),
     ])
-    tires = [node('imgTire1', (-202 - 24, -38), (26, 26), [image(R + 'result_tire')]),
-             node('imgTire2', (-202 + 25, -38), (26, 26), [image(R + 'result_tire')])]
+    tires = [node('imgTire1', (car_x - 24, -38), (26, 26), [image(R + 'result_tire')]),
+             node('imgTire2', (car_x + 25, -38), (26, 26), [image(R + 'result_tire')])]
     frame = node('imgFrame', (0, 0), (716, 166), [image(C + 'window', sliced=[18, 18, 18, 18])])
     return node('pnlReward', (0, -80), (700, 150), [{'class': 'RectMask'}],
                 [frame, grid, window, car] + tires)
