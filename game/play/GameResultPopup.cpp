@@ -428,6 +428,7 @@ void GameResultPopup::RewardAnimation(float magDistance_p, float startPoint_p, f
                   })
                       .SetEase(engine::Ease::Linear)
                       .SetUpdate(true)
+                      .SetLink(node())  // the popup may go with its scene mid-drive
                       .OnComplete([this] {
                         Refresh_RewardBtns();
                         AudioManager::Instance()->StopSFX(kSnRoad);
@@ -464,6 +465,7 @@ void GameResultPopup::RewardAnimation(float magDistance_p, float startPoint_p, f
                     })
                         .SetEase(engine::Ease::Linear)
                         .SetUpdate(true)
+                        .SetLink(node())
                         .OnComplete([this] { Refresh_RewardBtns(); });
   } else {
     Debug::Log("GameResultPopup RewardAnimation() : the marker panel or its templates are missing");
@@ -569,6 +571,7 @@ void GameResultPopup::Refresh_Gold(int gold, bool isImmidiatly) {
                                       })
                      .SetEase(engine::Ease::Linear)
                      .SetUpdate(true)
+                     .SetLink(node())
                      .OnComplete([this, to] {
                        _shownGold = to;
                        if (_lblGold.get()) _lblGold->SetText(std::to_string(to));

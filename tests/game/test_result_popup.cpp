@@ -423,3 +423,15 @@ TEST_F(ResultPopupTest, PopupsStayWholeOnNarrowScreens) {
     ui->Hide("GameResultPopup", false);
   }
 }
+
+TEST_F(ResultPopupTest, APopupDestroyedMidDriveLeavesNoAnimationBehind) {
+  // The scene can go while the road still drives (a leave from the pause of the next play, a
+  // scene switch): nothing of the popup may run afterwards.
+  Open(Won(0, 3, 0, 52));
+  engine::Engine::RunFrames(20);
+  ASSERT_GT(engine::TweenManager::ActiveCount(), 0);
+  ui->Hide("GameResultPopup", true);
+  engine::Engine::RunFrames(2);
+  EXPECT_EQ(engine::TweenManager::ActiveCount(), 0);
+  engine::Engine::RunFrames(200);
+}
