@@ -17,6 +17,7 @@
 #include "game/data/MetaInfo.h"
 #include "game/play/ParkingArea.h"
 #include "game/support/AudioManager.h"
+#include "game/support/TextManager.h"
 #include "game/ui/UIManager.h"
 #include "game/vehicle/CameraControlButton.h"
 #include "game/vehicle/GearButton.h"
@@ -109,7 +110,7 @@ void GameView::FailStart(const std::string& why) {
   // The way back: a message whose OK leaves the play as the exit does.
   Options o;
   o.Set("type", MP_TYPE_OK);
-  o.Set("msg", std::string("This stage cannot be played."));
+  o.Set("msg", TextManager::Instance()->GetText(TextList::STAGE_BROKEN));
   o.Set("ads", false);
   engine::Ref<GameView> self(this);
   o.Set("ok", LambdaFunc([self] {
