@@ -107,6 +107,8 @@ bool GameView::CheckStage() {
 void GameView::FailStart(const std::string& why) {
   _startError = why;
   Debug::Log("GameView SetChild2() : the play does not start: " + why);
+  // No play: no HUD either, only the message over the stage.
+  node()->SetLocalPosition(kHiddenPlace);
   // The way back: a message whose OK leaves the play as the exit does.
   Options o;
   o.Set("type", MP_TYPE_OK);
