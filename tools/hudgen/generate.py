@@ -247,7 +247,9 @@ def mirror(name, pos, size):
     """A mirror image: the code shows its camera's render target in it; the size keeps that target's
     aspect."""
     return node(name, [rect(pos, size), {'class': 'RawImage', 'fields': {'raycastTarget': False}}],
-                [node('imgFrame', [stretch(), sliced(SPRITES + 'hud_mirror', MIRROR_BORDER, raycastTarget=False)])],
+                # The housing reaches a little past the picture, so no sliver of it shows outside.
+                [node('imgFrame', [rect((0, 0), (8, 8), anchorMin=[0, 0], anchorMax=[1, 1]),
+                                   sliced(SPRITES + 'hud_mirror', MIRROR_BORDER, raycastTarget=False)])],
                 active=False)
 
 
