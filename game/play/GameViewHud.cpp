@@ -23,6 +23,7 @@
 #include "game/support/AudioManager.h"
 #include "game/support/Utils.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UISafearea.h"
 #include "game/vehicle/BreakAccelButton.h"
 #include "game/vehicle/CameraControlButton.h"
 #include "game/vehicle/GearButton.h"
@@ -172,13 +173,21 @@ void GameView::Layout(std::int32_t controlType) {
   // On a screen taller than the layout (scaled down to fit its width) the top and bottom rows
   // move out to the edges instead of leaving bands of play uncovered above and below.
   const float spread = std::max(0.0f, (canvas.y / fit - engine::Screen::kReferenceHeight) / 2);
+  // A screen with an unsafe margin (a notch, rounded corners) pulls every corner piece in by it.
+  engine::Vec2 inset = UISafearea::shiftValue();
+  if (!(inset.x >= 0 && inset.y >= 0)) inset = engine::Vec2(0);
+  inset /= fit;
   const float m = controlType == 0 ? 1.0f : -1.0f;
-  Place(_pnlBtns.get(), -585 * m, 212 + spread);
-  Place(_pnlParkingInfo.get(), -444 * m, 295 + spread);
-  if (BreakAccelButton* b = _btnBreakAccel.get()) Place(b->node(), -467 * m, -287 - spread);
-  if (GearButton* g = _btnGear.get()) Place(g->node(), 557 * m, 210 + spread);
-  if (HandleButton* h = _btnHand.get()) Place(h->node(), 452 * m, -170 - spread);
-  Place(_objTimer.get(), 0, 318 + spread);
+  auto corner = [&](engine::Node* n, float x, float y) {
+    const float sx = x > 0 ? 1.0f : (x < 0 ? -1.0f : 0.0f), sy = y > 0 ? 1.0f : -1.0f;
+    Place(n, x - sx * inset.x, y + sy * (spread - inset.y));
+  };
+  corner(_pnlBtns.get(), -585 * m, 212);
+  corner(_pnlParkingInfo.get(), -444 * m, 295);
+  if (BreakAccelButton* b = _btnBreakAccel.get()) corner(b->node(), -467 * m, -287);
+  if (GearButton* g = _btnGear.get()) corner(g->node(), 557 * m, 210);
+  if (HandleButton* h = _btnHand.get()) corner(h->node(), 452 * m, -170);
+  corner(_objTimer.get(), 0, 318);
   if (engine::GridLayout* grid = _pnlItemTimer.get()) {
     Place(grid->node(), 152 * m, 0);
     const auto corner = controlType == 0 ? engine::GridLayout::Corner::UpperLeft : engine::GridLayout::Corner::UpperRight;

@@ -484,6 +484,13 @@ TEST_F(PlayRulesTest, LayoutOneMirrorsTheHudAndTheMirrorsFollowLeverAndCamera) {
   EXPECT_EQ(at(view->_btnHand->node()), engine::Vec2(-452, -170));
   EXPECT_EQ(at(view->_pnlItemTimer->node()), engine::Vec2(-152, 0));
   EXPECT_EQ(view->_pnlItemTimer->startCorner, engine::GridLayout::Corner::UpperRight);
+  // An unsafe margin of 30 x 12 units pulls the corner pieces in by it.
+  UISafearea::SetShiftValue(engine::Vec2(30, 12));
+  view->Refresh();
+  EXPECT_EQ(at(view->_pnlBtns.get()), engine::Vec2(555, 200));
+  EXPECT_EQ(at(view->_btnHand->node()), engine::Vec2(-422, -158));
+  UISafearea::SetShiftValue(engine::Vec2(0));
+  view->Refresh();
 
   // Reverse in the chase view: the back mirror and its camera only.
   view->_btnGear->SetCursor(2);
