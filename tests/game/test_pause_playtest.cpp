@@ -1,8 +1,9 @@
 // A tester's console pass over pausing a play (tests/data/play/pause.txt): the HUD's pause
-// button and Escape each stop the clock and release the controls, resume runs the clock again, a
-// restart answered "no" leaves the play paused, answered "yes" loads the same stage, and leaving
-// says where it would go. The same script a person runs against the game binary, checked here
-// step by step in the game's own process.
+// button and Escape each stop the clock and release the controls, resume runs the clock again,
+// the control layout chosen while paused takes effect on resume, a restart answered "no" leaves
+// the play paused, answered "yes" loads the same stage, and leaving says where it would go. The
+// same script a person runs against the game binary, checked here step by step in the game's own
+// process.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "engine/Time.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/EventSystem.h"
+#include "game/data/MainManager.h"
 #include "game/play/GameView.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISafearea.h"
@@ -109,6 +111,14 @@ TEST_F(PausePlayTest, PauseByButtonAndEscapeThenResumeRestartAndLeave) {
   // Resume.
   EXPECT_EQ(Parse(RunTo("views")), engine::ParseJson(R"(["GameView"])").value());
   EXPECT_EQ(RunTo("timescale"), std::vector<std::string>{"1.0"});
+
+  // The second layout chosen while paused: written at once, the pedals on the right once resumed.
+  const float pedalsBefore = Parse(RunTo("dump"))["world"][0].get<float>();
+  const float pedalsAfter = Parse(RunTo("dump"))["world"][0].get<float>();
+  EXPECT_LT(pedalsBefore, 640.0f);
+  EXPECT_GT(pedalsAfter, 640.0f);
+  EXPECT_EQ(MainManager::Instance()->GetControlType(), 1);
+  EXPECT_NE(Stored("Json/hardwareInfo.json").find("\"controlType\":1"), std::string::npos);
 
   // Escape pauses too; a restart answered "no" comes back to the pause popup, still paused.
   EXPECT_EQ(Parse(RunTo("views")), engine::ParseJson(R"(["GamePausePopup","GameView"])").value());
