@@ -28,6 +28,8 @@
 #include "game/data/MainManager.h"
 #include "game/play/GameScene.h"
 #include "game/play/GameView.h"
+#include "game/ui/MessagePopup.h"
+#include "game/ui/SceneLoader.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UISafearea.h"
 #include "game/vehicle/BreakAccelButton.h"
@@ -356,6 +358,29 @@ TEST_F(PlayRulesTest, AContinueGivesTheLivesBackAndTheNextOneCostsMore) {
   view->AddCrashCount(Vec3(0));
   ASSERT_EQ(Settlements().size(), 2u);
   EXPECT_EQ(Settlements().back()["continue"], 300) << "the second continue of a play";
+}
+
+TEST_F(PlayRulesTest, WithTheReviewDueNextAsksFirstThenLoadsTheNextStage) {
+  GameView* view = Play(GM_STAGE, 5, Doc(1));
+  ASSERT_TRUE(view);
+  view->_remainMissionCount = 0;
+  view->RunGameAction(GA_GAMECLEAR);  // stage 5 with stars: the first review prompt is due
+  ASSERT_TRUE(MainManager::Instance()->GetCanReviewPopup());
+  view->RunGameAction(GA_NEXT);
+  EXPECT_TRUE(UIManager::Instance()->IsTopView("MessagePopup"));
+  EXPECT_EQ(SceneLoader::Instance()->runningSwitches(), 0) << "no switch before the answer";
+  auto* popup = UIManager::Instance()->GetView<MessagePopup>();
+  ASSERT_TRUE(popup);
+  popup->OnClickNo();
+  EXPECT_EQ(MainManager::Instance()->GetUserInfo().reviewCount, 1);
+  WriteMap("6", Doc(1));
+  GameView* next = nullptr;
+  for (int i = 0; i < 400 && !(next && next->_isStageBuilt); ++i) {
+    engine::Engine::Frame();
+    next = UIManager::Instance()->GetView<GameView>();
+  }
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->_stageNumber, 6) << "the next stage loads whichever answer was given";
 }
 
 TEST_F(PlayRulesTest, AdvertPointTypes) {
