@@ -226,6 +226,9 @@ void GameResultPopup::Initialize(const Options& options) {
     if (_imgTitle.get()) _imgTitle->SetText(lang::Lang::Get(key));
   };
 
+  // Only a multi result limits the retry; a kept popup starts from a pressable one.
+  if (engine::Node* n = _btnRetry.get())
+    if (auto* b = n->GetComponent<engine::Button>()) b->SetInteractable(true);
   switch (_gameMode) {
     case GM_MULTI: {
       SetActive(ribbon, false);

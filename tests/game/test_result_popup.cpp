@@ -268,6 +268,11 @@ TEST_F(ResultPopupTest, MultiResultShowsBothPlayersWithFlagsAndRematchRules) {
     }
     ui->Hide("GameResultPopup", false);
   }
+  // The same kept popup for a stage result afterwards: its retry can be pressed again.
+  mm->multiEnemyDisconnect = false;
+  auto* p = Open(Won(0, 1, 0, 4));
+  EXPECT_TRUE(Child(p, "imgPopup/pnlBtns/btnRetry")->GetComponent<engine::Button>()->interactable());
+  EXPECT_TRUE(Shown(p, "imgPopup/imgGold"));
 }
 
 TEST_F(ResultPopupTest, ButtonsActOnlyOnTopAndTheBackKeyLeaves) {
