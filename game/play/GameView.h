@@ -192,6 +192,8 @@ class GameView : public ViewBase, public PlayReport {
   std::string _startError;
   // The clock label's backing box, shown with the label.
   engine::NodeRef _objTimer;
+  // The camera's target node, whose heading turns the arrow (looked up once).
+  engine::NodeRef _cameraTarget;
   std::string _lastMissionText;
   bool _clockRunning = false;
 };

@@ -382,7 +382,8 @@ void GameView::UpdateArrow() {
   float bearing = glm::degrees(std::atan2(d.x, d.z));
   if (bearing < 0) bearing += 360;
   float heading = 0;
-  if (engine::Node* cam = engine::Scene::Find("MainCameraTarget")) {
+  if (!_cameraTarget) _cameraTarget = engine::Scene::Find("MainCameraTarget");
+  if (engine::Node* cam = _cameraTarget.get()) {
     const engine::Vec3 f = cam->forward();
     heading = glm::degrees(std::atan2(f.x, f.z));
   }
