@@ -160,10 +160,11 @@ int RunApp(int argc, char** argv) {
     std::string why;
     engine::WindowOptions window;
     if (opt.width > 0) {
-      // Asked for: the size of the last run does not override it.
+      // Asked for: it overrides the saved size for this run only and is not saved.
       window.width = opt.width;
       window.height = opt.height;
       window.restoreSaved = false;
+      window.saveSize = false;
     }
     if (!engine::Window::Open(window, &why)) {
       std::fprintf(stderr,
