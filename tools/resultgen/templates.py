@@ -143,6 +143,11 @@ def result_popup():
         node('pnlStage_Lose', (0, 100), (500, 200), children=[
             text_node('lblMissionTitle', (0, 60), (400, 50), 'MISSION', 34, INK, translate=True),
             text_node('lblMission', (0, -20), (400, 120), '0 / 1', 72, [0.85, 0.2, 0.2, 1]),
+            # The lives, all spent.
+            node('imgLife1', (-45, -135), (72, 72), [{'class': 'Image', 'fields': {
+                'sprite': C + 'icon_heart', 'material': 'Materials/GrayScale', 'raycastTarget': False}}]),
+            node('imgLife2', (45, -135), (72, 72), [{'class': 'Image', 'fields': {
+                'sprite': C + 'icon_heart', 'material': 'Materials/GrayScale', 'raycastTarget': False}}]),
         ]),
         node('pnlChallenge', (0, 100), (500, 200), children=[
             text_node('lblChallengeTitle', (0, 60), (400, 50), 'PARKED', 34, INK, translate=True),
