@@ -17,6 +17,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, '..', '..'))
+sys.dont_write_bytecode = True  # leave no cache beside the PNG writer
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'modelgen'))
 from png import write_png  # noqa: E402
 
