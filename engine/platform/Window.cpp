@@ -31,6 +31,7 @@ struct WindowState {
   bool glLibraryHeld = false;
   SDL_GLContext context = nullptr;
   bool offscreen = false;
+  bool saveSize = true;
   bool offscreenDriver = false;  // the video subsystem runs on the offscreen driver by our request
   bool gles = false;
   GlApi preferred = GlApi::Auto;
@@ -163,7 +164,7 @@ void LoadSavedSize(WindowOptions& o) {
 
 void SaveSize() {
   auto& st = W();
-  if (!st.window || st.offscreen) return;
+  if (!st.window || st.offscreen || !st.saveSize) return;
   Json j = Json::object();
   j["width"] = st.windowedW;
   j["height"] = st.windowedH;
@@ -340,6 +341,7 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
   if (!CreateWindowAndContext(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags, error))
     return false;
   st.offscreen = false;
+  st.saveSize = o.saveSize;
   st.fullscreen = o.fullscreen;
   st.windowedW = w;
   st.windowedH = h;

@@ -25,6 +25,9 @@ struct WindowOptions {
   bool vsync = true;
   // Use the size and fullscreen state saved by the last run, when there is one.
   bool restoreSaved = true;
+  // Remember this run's size and fullscreen state for the next one (a size asked for on the
+  // command line is a one-off and leaves the player's own alone).
+  bool saveSize = true;
   std::string title = "Curbside";
   // A picture resource for the title bar and task switcher; empty or unreadable: the system's.
   std::string icon = "Sprites/Common/app_icon";

@@ -233,6 +233,17 @@ void MainManager::AddGold64(std::int64_t gold) {
 
 void MainManager::AddGold(std::int32_t gold) { AddGold64(gold); }
 
+bool MainManager::UseGold(std::int32_t gold) {
+  if (gold < 0) {
+    Debug::Log("MainManager.UseGold: negative amount " + std::to_string(gold));
+    return false;
+  }
+  if (_userInfo.gold < gold) return false;
+  AddGold(-gold);
+  WriteUserInfo();
+  return true;
+}
+
 void MainManager::BuyInapp(std::int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= MetaInfo::InAppGoldList.size()) {
     Debug::Log("MainManager.BuyInapp: no gold pack " + std::to_string(index));

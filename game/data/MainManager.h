@@ -57,6 +57,9 @@ class MainManager : public MonoSingleton<MainManager> {
   // Does not write: every caller writes afterwards.
   void AddGold(std::int32_t gold);
   void BuyInapp(std::int32_t index);
+  // Pays `gold` from the wallet when it holds that much: gold - amount, writes, true. False and
+  // nothing changed for a negative amount or too little gold. The result screen's continue.
+  bool UseGold(std::int32_t gold);
 
   // ---- items (0 is the shield, the only kind)
   std::int32_t GetItem(std::int32_t index) const;

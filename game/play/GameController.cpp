@@ -6,6 +6,7 @@
 #include "game/play/GameScene.h"
 #include "game/play/GameView.h"
 #include "game/ui/UIManager.h"
+#include "game/vehicle/CameraTraking.h"
 #include "game/vehicle/MovingObstacles.h"
 
 namespace game {
@@ -13,8 +14,7 @@ namespace game {
 CURBSIDE_REGISTER_COMPONENT(GameController);
 
 namespace {
-// A component by class name with template-style settings; the class may come from a subsystem
-// this harness does not link against directly (cameras, the camera follower).
+// A component by class name with template-style settings, as a template would add it.
 void AddConfigured(engine::Node* n, const char* cls, const engine::Json& fields) {
   engine::Component* c = n->AddComponent(std::string(cls));
   if (!c) return;
@@ -96,6 +96,9 @@ void GameController::Start() {
     cam->SetLocalEulerAngles(engine::Vec3(52, 0, 0));
     AddConfigured(cam, "Camera", engine::Json{{"clearFlags", 0}});
     AddConfigured(cam, "CameraTraking", engine::Json::object());
+  } else if (engine::Node* cam = engine::Scene::Find("MainCamera"); !cam->GetComponent<CameraTraking>()) {
+    // A scene camera without the follower would leave the edited stage under a fixed view.
+    cam->AddComponent<CameraTraking>();
   }
   Options opts;
   opts.Set("gameMode", gameMode);
@@ -103,7 +106,10 @@ void GameController::Start() {
   _gameView = UIManager::Instance()->Show<GameView>(opts);
   if (engine::Node* player = engine::Scene::Find("Player")) _carControl = player->GetChild(0);
   _missionObject = node()->Find("MissionObject");
-  if (GameView* v = _gameView.get()) v->SetChild2();
+  if (GameView* v = _gameView.get()) {
+    if (engine::Node* root = engine::Scene::Find("GameRoot")) HandPlayReport(root, v);
+    v->SetChild2();
+  }
 }
 
 }  // namespace game

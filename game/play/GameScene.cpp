@@ -234,6 +234,9 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
         const GSE_SubClass& entry = (*list)[i];
         engine::Node* placed = PlaceEntry(entry, category);
         ++entryIndex;
+        // Every object that reports to the play gets the view to report to.
+        if (placed)
+          if (GameView* view = _view.get()) HandPlayReport(placed, view);
         if (placed && std::string(catName) == "Plane" && entry.Name == "Ground") groundList.push_back(CellOf(placed->position()));
         if (placed && std::string(catName) == "Object") {
           auto* item = placed->GetComponent<ItemObject>();
@@ -258,15 +261,19 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
   co_await engine::NextFrame{};
 }
 
-bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option) {
-  if (!engine::Scene::Load(GameScene::GetScenePath())) return false;
-  GameScene* scene = engine::Scene::FindObjectOfType<GameScene>(true);
+bool StartSetStage(engine::Node* runner, GameMode gm, std::int32_t stageNumber, const Options& option) {
+  engine::Node* uiRoot = engine::Scene::FindIncludingInactive("UIRoot");
+  GameScene* scene = uiRoot ? uiRoot->GetComponent<GameScene>() : nullptr;
   if (!scene) {
-    Debug::Log("GameScene: the scene has no GameScene script");
+    Debug::Log("GameScene: the scene has no UIRoot with a GameScene script; the stage cannot be built");
     return false;
   }
-  engine::Routines::Start(FindOrCreateManagersNode(), scene->SetStage(gm, stageNumber, option));
-  return true;
+  return engine::Routines::Start(runner, scene->SetStage(gm, stageNumber, option)) != 0;
+}
+
+bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option) {
+  if (!engine::Scene::Load(GameScene::GetScenePath())) return false;
+  return StartSetStage(FindOrCreateManagersNode(), gm, stageNumber, option);
 }
 
 }  // namespace game

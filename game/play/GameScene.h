@@ -70,7 +70,10 @@ class GameScene : public engine::Component {
   static void Decorate(engine::Node* deco, const std::vector<Cell>& ground);
 };
 
-// Starts a fresh game scene and its build on the managers' node, as a scene switch does.
+// Starts the build of the loaded game scene (its "UIRoot" carries the GameScene) as a routine on
+// `runner`, a node that outlives the switch. False, with a log line, when there is none.
+bool StartSetStage(engine::Node* runner, GameMode gm, std::int32_t stageNumber, const Options& option);
+// Starts a fresh game scene and its build on the managers' node, at once (the console's `stage`).
 // False when the scene template is missing.
 bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option = Options());
 

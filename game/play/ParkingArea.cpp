@@ -8,7 +8,7 @@
 #include "engine/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/play/GameView.h"
+#include "game/vehicle/PlayReport.h"
 #include "game/support/AudioManager.h"
 #include "game/vehicle/GearButton.h"
 
@@ -29,9 +29,6 @@ void Paint(engine::Node* n, const std::shared_ptr<engine::Material>& m) {
 }  // namespace
 
 void ParkingArea::Awake() {
-  Target();
-  gearButton = nullptr;
-  Lever();
   _normalMaterial = LoadOr(normalMaterialPath, kNormalMaterial);
   _endMaterial = LoadOr(endMaterialPath, kEndMaterial);
   if (!_isRotate)
@@ -39,19 +36,15 @@ void ParkingArea::Awake() {
   SetMeterialColor();
 }
 
-engine::Node* ParkingArea::Target() {
-  if (engine::Node* t = targetobject.get()) return t;
-  engine::Node* players = engine::Scene::Find("Player");
-  targetobject = players ? players->GetChild(0) : nullptr;
-  return targetobject.get();
+void ParkingArea::SetPartners(engine::Node* car, GearButton* lever) {
+  targetobject = car;
+  gearButton = lever;
+  SetMeterialColor();
 }
 
-GearButton* ParkingArea::Lever() {
-  if (GearButton* g = gearButton.get()) return g;
-  engine::Node* n = engine::Scene::Find("btnGear");
-  gearButton = n ? n->GetComponent<GearButton>() : nullptr;
-  return gearButton.get();
-}
+engine::Node* ParkingArea::Target() { return targetobject.get(); }
+
+GearButton* ParkingArea::Lever() { return gearButton.get(); }
 
 bool ParkingArea::targetInCollider() {
   if (triggerEnterCount < 4) return false;
@@ -82,10 +75,9 @@ bool ParkingArea::IsProbe(const engine::Collider* other) {
 }
 
 void ParkingArea::Report(bool clearMission) {
-  GameView* view = nullptr;
-  if (engine::Node* n = engine::Scene::Find("GameView")) view = n->GetComponent<GameView>();
+  PlayReport* view = playReport();
   if (!view) {
-    Debug::Log("ParkingArea: no GameView to report to");
+    Debug::Log("ParkingArea " + node()->name() + ": no play to report to");
     return;
   }
   view->RefreshMission(clearMission ? false : targetInCollider(), clearMission);

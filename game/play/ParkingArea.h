@@ -9,12 +9,13 @@
 
 #include "engine/Node.h"
 #include "engine/render/Material.h"
+#include "game/vehicle/PlayReportUser.h"
 
 namespace game {
 
 class GearButton;
 
-class ParkingArea : public engine::Component {
+class ParkingArea : public engine::Component, public PlayReportUser {
   CURBSIDE_COMPONENT(ParkingArea)
  public:
   static constexpr const char* kNormalMaterial = "Materials/Line_Y";
@@ -45,6 +46,8 @@ class ParkingArea : public engine::Component {
   }
 
   void Awake() override;
+  // The car it watches and the lever whose park-hold completes it, handed over by the play.
+  void SetPartners(engine::Node* car, GearButton* lever);
   void Update() override;
   void OnTriggerEnter(engine::Collider* other) override;
   void OnTriggerExit(engine::Collider* other) override;

@@ -29,16 +29,19 @@ enum class TextList : std::int32_t {
   MULTI_WAITINGOPP = 13,
   MULTI_CONNECTLOST = 14,
   NEEDLOGIN = 15,
+  NOT_ENOUGH_GOLD = 16,
+  STAGE_BROKEN = 17,
 };
 
 }  // namespace game
 
 template <>
 struct EnumNames<game::TextList> {
-  static constexpr std::array<const char*, 16> names{
+  static constexpr std::array<const char*, 18> names{
       "ITEM_INFO", "ITEM_INFO2",  "ITEM_COUNT",    "APP_EXIT",      "GAME_RESTART",   "GAME_END",
       "REVIEW",    "REWARD_SUCCESS", "REWARD_FAIL", "REWARD_FAIL2", "SOUND_LIC",      "MULTI_REMATCH",
-      "MULTI_LEFTROOM", "MULTI_WAITINGOPP", "MULTI_CONNECTLOST", "NEEDLOGIN"};
+      "MULTI_LEFTROOM", "MULTI_WAITINGOPP", "MULTI_CONNECTLOST", "NEEDLOGIN",
+      "NOT_ENOUGH_GOLD", "STAGE_BROKEN"};
 };
 
 namespace Consts {

@@ -6,7 +6,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/NodePath.h"
 #include "game/bridge/HostActivity.h"
-#include "game/play/GameView.h"
+#include "game/vehicle/PlayReport.h"
 
 namespace game {
 
@@ -32,7 +32,6 @@ void BreakAccelButton::Awake() {
   _imgAccel = find(imgAccelPath);
   _imgBreaking = find(imgBreakingPath);
   _imgAcceling = find(imgAccelingPath);
-  _gameView = GameView::Find(node());
   SetLook(_imgBreaking.get(), kHiddenAlpha);
   SetLook(_imgAcceling.get(), kHiddenAlpha);
 }
@@ -72,8 +71,7 @@ void BreakAccelButton::ShowImages() {
 }
 
 void BreakAccelButton::RefreshView() {
-  if (!_gameView) _gameView = GameView::Find(node());
-  if (GameView* v = _gameView.get()) v->Refresh();
+  if (PlayReport* report = playReport()) report->Refresh();
 }
 
 void BreakAccelButton::ReleasePointer() {

@@ -7,6 +7,7 @@
 
 #include "engine/Node.h"
 #include "engine/ui/EventSystem.h"
+#include "game/vehicle/PlayReportUser.h"
 
 namespace engine {
 class Image;
@@ -14,9 +15,8 @@ class Image;
 
 namespace game {
 
-class GameView;
-
 class BreakAccelButton : public engine::Component,
+                         public PlayReportUser,
                          public engine::IPointerDownHandler,
                          public engine::IInitializePotentialDragHandler,
                          public engine::IDragHandler,
@@ -31,7 +31,6 @@ class BreakAccelButton : public engine::Component,
   engine::Ref<engine::Image> _imgAccel;
   engine::Ref<engine::Image> _imgBreaking;
   engine::Ref<engine::Image> _imgAcceling;
-  engine::Ref<GameView> _gameView;
   std::int32_t _cursorIndex = kNone;
   bool _isClick = false;
   // Template: the four images by path from this node.

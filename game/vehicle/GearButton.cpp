@@ -9,8 +9,9 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/NodePath.h"
 #include "game/data/MetaInfo.h"
-#include "game/play/GameView.h"
+#include "game/vehicle/PlayReport.h"
 #include "game/support/AudioManager.h"
+#include "game/vehicle/CameraControlButton.h"
 
 namespace game {
 
@@ -38,7 +39,6 @@ void GearButton::Awake() {
     if (!img) Debug::Log(std::string(kTag) + "no position image at \"" + p + "\"");
     _imgGear.emplace_back(img);
   }
-  _gameView = GameView::Find(node());
   _cursorIndex = Consts::MetaInfo::startGear;
   ShowImages();
   if (engine::Node* knob = _objCursor.get())
@@ -68,6 +68,9 @@ void GearButton::MoveKnob(float localY, std::int32_t pointerUp) {
   if (index != _cursorIndex) AudioManager::Instance()->PlaySFX("Sounds/SFX/Sn23");
   onMove.Invoke();
   _cursorIndex = index;
+  // After the index is stored, so one key press or console shift into reverse already moves the
+  // chase camera back.
+  if (CameraControlButton* cam = CameraControlButton::Find()) cam->SetCameraTransform();
   ShowImages();
   if (pointerUp == 1)
     if (engine::Node* knob = _objCursor.get())
@@ -80,8 +83,7 @@ void GearButton::ShowImages() {
 }
 
 void GearButton::RefreshView() {
-  if (!_gameView) _gameView = GameView::Find(node());
-  if (GameView* v = _gameView.get()) v->Refresh();
+  if (PlayReport* report = playReport()) report->Refresh();
 }
 
 void GearButton::SetCursor(std::int32_t index) {

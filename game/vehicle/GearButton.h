@@ -9,13 +9,13 @@
 
 #include "engine/Node.h"
 #include "engine/ui/EventSystem.h"
+#include "game/vehicle/PlayReportUser.h"
 #include "engine/ui/UIEvent.h"
 
 namespace game {
 
-class GameView;
-
 class GearButton : public engine::Component,
+                   public PlayReportUser,
                    public engine::IPointerDownHandler,
                    public engine::IInitializePotentialDragHandler,
                    public engine::IDragHandler,
@@ -27,7 +27,6 @@ class GearButton : public engine::Component,
 
   engine::NodeRef _objCursor;
   std::vector<engine::NodeRef> _imgGear;
-  engine::Ref<GameView> _gameView;
   std::int32_t _cursorIndex = 0;
   bool _isClick = false;
   std::vector<std::int32_t> _listGear{-96, -32, 32, 96};

@@ -4,7 +4,7 @@
 
 #include "engine/Log.h"
 #include "engine/Template.h"
-#include "game/play/GameView.h"
+#include "game/vehicle/PlayReport.h"
 #include "game/vehicle/MovingObstacles.h"
 
 namespace game {
@@ -14,14 +14,14 @@ CURBSIDE_REGISTER_COMPONENT(ItemObject);
 void ItemObject::Take(engine::Collider* other) {
   // A second callback in the same frame (enter and stay, or two parts of the car) finds it taken.
   if (isDestroy || !IsPlayerBody(other)) return;
-  GameView* view = GameView::Find();
+  PlayReport* view = playReport();
   if (type == life && (!view || view->GetCrashCount() == 0)) return;
   if (type != coin && type != life && type != star) {
     Debug::Log("ItemObject " + node()->name() + ": unknown item type " + std::to_string(static_cast<int>(type)));
     return;
   }
   if (view) view->GetItem(type, itemIndex);
-  else Debug::Log("ItemObject " + node()->name() + ": no GameView to report the pickup to");
+  else Debug::Log("ItemObject " + node()->name() + ": no play to report the pickup to");
   switch (type) {
     case coin: SpawnEffect("Prefabs/Particle/Particle_Item_Coin_Add"); break;
     case star: SpawnEffect("Prefabs/Particle/Particle_Item_Star_Add"); break;

@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "engine/Node.h"
+#include "game/vehicle/PlayReportUser.h"
 
 namespace game {
 
-class ItemObject : public engine::Component {
+class ItemObject : public engine::Component, public PlayReportUser {
   CURBSIDE_COMPONENT(ItemObject)
  public:
   enum ItemType : std::int32_t { coin = 0, life = 1, star = 2 };

@@ -11,7 +11,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/physics/Collider.h"
 #include "game/data/MetaInfo.h"
-#include "game/play/GameView.h"
+#include "game/vehicle/PlayReport.h"
 #include "game/support/AudioManager.h"
 
 namespace game {
@@ -168,8 +168,8 @@ void CrossObject::OnTriggerEnter(engine::Collider* other) {
   _cleared = true;
   // Out of the mission container first, so the count of open missions drops now.
   if (engine::Node* missions = mission->parent()) mission->SetParent(missions->parent());
-  if (engine::Node* n = engine::Scene::Find("GameView"))
-    if (auto* view = n->GetComponent<GameView>()) view->RefreshMission(false, true);
+  if (PlayReport* report = playReport()) report->RefreshMission(false, true);
+  else Debug::Log("CrossObject " + mission->name() + ": no play to report the crossing to");
   AudioManager::Instance()->PlaySFX("Sounds/SFX/Sn9");
   engine::Node::Destroy(mission);
 }

@@ -10,6 +10,7 @@
 
 #include "engine/Node.h"
 #include "engine/tween/Tween.h"
+#include "game/vehicle/PlayReportUser.h"
 
 namespace game {
 
@@ -82,7 +83,7 @@ class GateObject : public engine::Component {
 };
 
 // On the checkpoint's trigger, a child of its mission object under "MissionObject".
-class CrossObject : public engine::Component {
+class CrossObject : public engine::Component, public PlayReportUser {
   CURBSIDE_COMPONENT(CrossObject)
  public:
   void OnTriggerEnter(engine::Collider* other) override;

@@ -12,7 +12,6 @@
 #include "engine/ui/NodePath.h"
 #include "game/data/MainManager.h"
 #include "game/data/MetaInfo.h"
-#include "game/play/GameView.h"
 #include "game/vehicle/BreakAccelButton.h"
 #include "game/vehicle/CarModelInfo.h"
 #include "game/vehicle/GearButton.h"
@@ -268,10 +267,8 @@ void PlayerController::OnCollisionEnter(const engine::Collision& collision) {
   if (!collision.contacts.empty()) point = collision.contacts[0].point;
   // Set before the report: the view may end the play (and the car) from inside it.
   crashImmunDistance = MetaInfo::crashImmunDistance;
-  GameView* view = nullptr;
-  if (engine::Node* n = engine::Scene::Find("GameView")) view = n->GetComponent<GameView>();
-  if (view) view->AddCrashCount(point);
-  else Debug::Log(std::string(kTag) + "OnCollisionEnter() : no GameView to report the crash to");
+  if (PlayReport* report = playReport()) report->AddCrashCount(point);
+  else Debug::Log(std::string(kTag) + "OnCollisionEnter() : no play to report the crash to");
 }
 
 }  // namespace game

@@ -15,6 +15,7 @@
 #include "engine/Node.h"
 #include "engine/physics/WheelCollider.h"
 #include "engine/render/Material.h"
+#include "game/vehicle/PlayReport.h"
 
 namespace engine {
 class MeshRenderer;
@@ -49,7 +50,7 @@ struct WheelInfo {
   }
 };
 
-class PlayerController : public engine::Component {
+class PlayerController : public engine::Component, public PlayReportUser {
   CURBSIDE_COMPONENT(PlayerController)
  public:
   static constexpr const char* kModelFolder = "Prefabs/InGame/Object/";

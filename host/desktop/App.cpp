@@ -18,6 +18,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/platform/Window.h"
 #include "game/Game.h"
+#include "game/ui/IntroScene.h"
 #include "host/desktop/DesktopHost.h"
 
 namespace curbside::desktop {
@@ -25,10 +26,7 @@ namespace curbside::desktop {
 namespace {
 const char* kUsage =
     "usage: curbside [--headless] [--data-dir DIR] [--assets-overlay DIR] [--assets DIR]\n"
-    "                [--exec \"cmd; cmd; ...\"] [--exec-file FILE]\n";
-
-// What a window without commands starts with.
-constexpr const char* kFirstPlay = "stage stage 1; drive";
+    "                [--exec \"cmd; cmd; ...\"] [--exec-file FILE] [--size WxH]\n";
 
 
 // Console lines typed while the window runs: stdin is polled, never waited on.
@@ -83,6 +81,30 @@ void RunWindowLoop(bool readStdin) {
 }
 }
 
+bool ParseSize(const std::string& text, int& width, int& height, std::string& error) {
+  // The smallest window the game lays out in, the largest picture a GL driver is sure to give.
+  constexpr int kMinW = 320, kMinH = 180, kMax = 8192;
+  const size_t x = text.find_first_of("xX");
+  int w = 0, h = 0;
+  const auto whole = [](const std::string& s, int& out) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(s);
+    return true;
+  };
+  if (x == std::string::npos || !whole(text.substr(0, x), w) || !whole(text.substr(x + 1), h)) {
+    error = "--size " + text + ": expected WIDTHxHEIGHT in pixels, e.g. 1280x720";
+    return false;
+  }
+  if (w < kMinW || h < kMinH || w > kMax || h > kMax) {
+    error = "--size " + text + ": the width must be " + std::to_string(kMinW) + " to " + std::to_string(kMax) +
+            " and the height " + std::to_string(kMinH) + " to " + std::to_string(kMax) + " pixels";
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
+}
+
 bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -108,6 +130,9 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
       if (!value(out.exec)) return false;
     } else if (a == "--exec-file") {
       if (!value(out.execFile)) return false;
+    } else if (a == "--size") {
+      std::string size;
+      if (!value(size) || !ParseSize(size, out.width, out.height, error)) return false;
     } else {
       error = "unknown option " + a;
       return false;
@@ -131,9 +156,18 @@ int RunApp(int argc, char** argv) {
   if (!opt.assetsOverlay.empty()) engine::Resources::SetOverlay(opt.assetsOverlay);
   if (!opt.dataDir.empty()) engine::Storage::SetRoot(opt.dataDir);
 
+  if (opt.width > 0) engine::Screen::SetSize(opt.width, opt.height);
   if (!opt.headless) {
     std::string why;
-    if (!engine::Window::Open(engine::WindowOptions{}, &why)) {
+    engine::WindowOptions window;
+    if (opt.width > 0) {
+      // Asked for: it overrides the saved size for this run only and is not saved.
+      window.width = opt.width;
+      window.height = opt.height;
+      window.restoreSaved = false;
+      window.saveSize = false;
+    }
+    if (!engine::Window::Open(window, &why)) {
       std::fprintf(stderr,
                    "curbside: cannot open a window (%s).\n"
                    "Run it with --headless to use the console without a display.\n",
@@ -144,6 +178,8 @@ int RunApp(int argc, char** argv) {
   engine::Engine::headless = opt.headless;
   engine::RegisterEngineCommands();
   game::Boot();
+  // Every start, with or without commands, begins in the intro scene, which goes on by itself.
+  if (!game::StartIntro()) Debug::Log("App: no intro scene; the console starts with an empty scene");
   // The host speaks first: its start-up reports arrive at the first frame.
   DesktopHost::Instance().Start();
 
@@ -158,10 +194,6 @@ int RunApp(int argc, char** argv) {
     engine::Console::ExecuteScript(ss.str());
   }
   if (!opt.exec.empty() && !engine::Console::quitRequested()) engine::Console::ExecuteScript(opt.exec);
-  if (!opt.headless && opt.exec.empty() && opt.execFile.empty()) {
-    // No lobby yet: a plain start opens the first stage with the driving controls in hand.
-    engine::Console::ExecuteScript(kFirstPlay);
-  }
   if (!opt.headless) {
     // Commands given on the command line ran first; the window then runs until closed or `quit`.
     if (!engine::Console::quitRequested()) RunWindowLoop(opt.exec.empty() && opt.execFile.empty());

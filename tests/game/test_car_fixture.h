@@ -22,6 +22,7 @@
 #include "engine/ui/UISystem.h"
 #include "game/data/MainManager.h"
 #include "game/play/GameView.h"
+#include "game/play/ParkingArea.h"
 #include "game/support/AudioManager.h"
 #include "game/vehicle/BreakAccelButton.h"
 #include "game/vehicle/GearButton.h"
@@ -100,7 +101,10 @@ class CarWorld : public ::testing::Test {
     if (!n) return nullptr;
     n->SetPosition(pos);
     n->SetEulerAngles(Vec3(0, yaw, 0));
-    return n->GetComponent<game::PlayerController>();
+    auto* car = n->GetComponent<game::PlayerController>();
+    view->_player = car;
+    HandOver();
+    return car;
   }
 
   // The three HUD controls from their templates, under the view, bound to `car` when given.
@@ -115,11 +119,26 @@ class CarWorld : public ::testing::Test {
     c.lever = Scene::Find("btnGear")->GetComponent<game::GearButton>();
     c.pedals = Scene::Find("btnBreakAccel")->GetComponent<game::BreakAccelButton>();
     if (car) car->SetButton();
+    HandOver();
     return c;
   }
 
+  // What the stage builder and the play hand over: the view to report to, to every stage object
+  // and control, and the car and lever to every bay.
+  void HandOver() {
+    game::HandPlayReport(gameRoot, view);
+    game::HandPlayReport(view->node(), view);
+    Node* players = Category("Player");
+    Node* car = players ? players->GetChild(0) : nullptr;
+    Node* lever = view->node()->Find("btnGear");
+    std::vector<game::ParkingArea*> bays;
+    gameRoot->GetComponentsInChildren<game::ParkingArea>(bays, true);
+    for (auto* bay : bays) bay->SetPartners(car, lever ? lever->GetComponent<game::GearButton>() : nullptr);
+  }
+
   // Frames of exactly one physics step each.
-  static void Steps(int n) {
+  void Steps(int n) {
+    HandOver();
     for (int i = 0; i < n; ++i) Engine::Frame(Time::fixedDeltaTime);
   }
   static bool Logged(const std::string& part) {

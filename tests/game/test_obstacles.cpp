@@ -22,6 +22,7 @@ class ObstacleTest : public CarWorld {
     EXPECT_TRUE(n) << tpl;
     n->SetPosition(pos);
     n->SetEulerAngles(Vec3(0, yaw, 0));
+    HandOver();
     return n;
   }
   // A patrol car at the origin facing +x, with its stretch as the builder sets it.

@@ -150,7 +150,8 @@ TEST_F(StageBuilderTest, RebuildLeavesNothingOfThePreviousPlay) {
   ASSERT_TRUE(StartStage(GM_STAGE, 1));
   engine::Engine::RunFrames(3);
   EXPECT_EQ(Cat("Object")->childCount(), 1u);
-  EXPECT_EQ(UIManager::Instance()->StackNames(), (std::vector<std::string>{"GameView"}));
+  // The map has no car, so the new play offers only the way back; nothing of the first play stays.
+  EXPECT_EQ(UIManager::Instance()->StackNames(), (std::vector<std::string>{"MessagePopup", "GameView"}));
 }
 
 TEST(DecorationTest, SingleCellGetsFourEdgesAndFourCorners) {

@@ -99,7 +99,7 @@ TEST_F(Text, ShippedTableHoldsEveryMessageInEveryLanguageInItsOwnScript) {
     const auto language = static_cast<LANGUAGE>(l);
     SCOPED_TRACE(Consts::ToString(language));
     const auto texts = game::FileManager::Instance()->ReadText(language);
-    ASSERT_EQ(texts.size(), 16u);
+    ASSERT_EQ(texts.size(), 18u);
     std::string joined;
     for (size_t i = 0; i < texts.size(); ++i) {
       EXPECT_FALSE(texts[i].empty()) << i;
@@ -214,7 +214,7 @@ TEST_F(Text, DamagedTableGivesEmptyTextsAndLogLinesNeverAnOutOfRangeRead) {
       {LANGUAGE::EN, TextList::NEEDLOGIN, "", "no message 15"},
       {LANGUAGE::DE, TextList::ITEM_INFO, "", "field \"de\" has the wrong type"},
       {LANGUAGE::KO, TextList::ITEM_INFO, "", "has no \"ko\" list"},
-      {LANGUAGE::FR, TextList::ITEM_INFO, "Quitter ?", "FR has 1 of the 16 messages"},
+      {LANGUAGE::FR, TextList::ITEM_INFO, "Quitter ?", "FR has 1 of the 18 messages"},
       {static_cast<LANGUAGE>(42), TextList::ITEM_INFO, "", "is not one of the 16"},
   };
   for (const Case& c : cases) {

@@ -64,6 +64,23 @@ EFFECTS = {
         startColor=[0.4, 1.0, 0.5, 0.9], shape=CONE, shapeAngle=12, shapeRadius=1.0, emissionRate=14,
         colorOverLifetime=[{'time': 0, 'color': [0.4, 1, 0.5, 0]}, {'time': 0.2, 'color': [0.4, 1, 0.5, 0.9]},
                            {'time': 1, 'color': [0.4, 1, 0.5, 0]}], sizeOverLifetime=shrink(0.5))],
+    # A crash: hot sparks flung out low and falling, a white flash, and a puff of grey dust that
+    # swells and drifts up after them.
+    'Particle_Crash': [
+        system(duration=0.3, startLifetime=[0.4, 0.8], startSpeed=[6, 11], startSize=[0.5, 0.9],
+               startColor=[1.0, 0.78, 0.3, 1], gravityModifier=1.4, damping=1.0, shape=HEMISPHERE, shapeRadius=0.4,
+               bursts=[{'time': 0, 'count': 70}], colorOverLifetime=fade(1.0, 0.6, 0.2), sizeOverLifetime=shrink(0.3)),
+        system(duration=0.1, startLifetime=[0.25, 0.25], startSpeed=[0, 0], startSize=[7, 7],
+               startColor=[1.0, 0.97, 0.85, 0.9], shape=SPHERE, shapeRadius=0,
+               bursts=[{'time': 0, 'count': 1}], colorOverLifetime=fade(1.0, 0.95, 0.8),
+               sizeOverLifetime=[{'time': 0, 'size': 0.4}, {'time': 1, 'size': 1.0}]),
+        system(duration=0.3, startLifetime=[1.0, 1.6], startSpeed=[1.0, 2.6], startSize=[4.0, 6.0],
+               startColor=[0.5, 0.48, 0.45, 0.8], additive=False, gravityModifier=-0.15, damping=1.5,
+               shape=HEMISPHERE, shapeRadius=0.8, bursts=[{'time': 0, 'count': 14}],
+               colorOverLifetime=[{'time': 0, 'color': [0.6, 0.58, 0.55, 0.85]},
+                                  {'time': 0.5, 'color': [0.6, 0.58, 0.55, 0.55]},
+                                  {'time': 1, 'color': [0.62, 0.6, 0.57, 0]}],
+               sizeOverLifetime=[{'time': 0, 'size': 0.6}, {'time': 1, 'size': 1.8}])],
 }
 
 
@@ -72,7 +89,8 @@ def main():
     for name, systems in EFFECTS.items():
         root = {'name': name, 'components': [systems[0]]}
         if len(systems) > 1:
-            root['children'] = [{'name': 'Glow', 'components': [s]} for s in systems[1:]]
+            root['children'] = [{'name': 'Glow' if k == 0 else 'Glow%d' % (k + 1), 'components': [s]}
+                                for k, s in enumerate(systems[1:])]
         with open(os.path.join(OUT, name + '.json'), 'w', newline='\n') as f:
             json.dump(root, f, indent=1)
             f.write('\n')

@@ -34,6 +34,10 @@ OBJ_CARS = ['Car_Compact1', 'Car_Compact2', 'Car_Compact3', 'Car_Compact4', 'Car
 PROBES_CAR0 = [(-0.9, 0.7, 1.7), (0.9, 0.7, 1.7), (1.0, 0.7, -1.7), (-1.0, 0.7, -1.7)]
 CAMERAS_CAR0 = {'LeftCamera': ((-1, 1.2, -0.5), (10, 180, 0)), 'RightCamera': ((1, 1.2, -0.5), (10, 180, 0)),
                 'BackCamera': ((0, 1, -2), (15, 180, 0))}
+# Each mirror camera draws into the render target its HUD mirror image shows, left-right flipped
+# as a real mirror; the side mirrors are narrower than the rear-view strip.
+MIRROR_TARGETS = {'LeftCamera': ('LeftMirror', (320, 200)), 'RightCamera': ('RightMirror', (320, 200)),
+                  'BackCamera': ('BackMirror', (512, 192))}
 
 MAT = 'Materials/'
 VC = MAT + 'VertexColor'
@@ -231,7 +235,11 @@ def write_player(out, infos):
                    for n, p in info['wheels'].items()]
     probes = [T.node(n, position=p, components=[T.box_collider((0, 0, 0), (0.2, 0.2, 0.2), trigger=True)])
               for n, p in zip(('Collider_FL', 'Collider_FR', 'Collider_RR', 'Collider_RL'), PROBES_CAR0)]
-    cams = [T.node(n, position=p, euler=e) for n, (p, e) in CAMERAS_CAR0.items()]
+    cams = [T.node(n, position=p, euler=e, components=[
+        behaviour('Camera', fieldOfView=45, nearClipPlane=0.1, farClipPlane=200, clearFlags=0,
+                  backgroundColor=[0.56, 0.74, 0.9, 1], cullingMask=-33, depth=-1,
+                  targetTexture=MIRROR_TARGETS[n][0], targetTextureSize=list(MIRROR_TARGETS[n][1])),
+        behaviour('MirrorFlipCamera', flipHorizontal=True)]) for n, (p, e) in CAMERAS_CAR0.items()]
     container = T.node('Car', layer='Player', children=[
         T.node('Wheel Colliders', children=wheel_nodes),
         T.node('Car_Collider', children=probes),

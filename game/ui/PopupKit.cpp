@@ -1,0 +1,26 @@
+#include "game/ui/PopupKit.h"
+
+#include "engine/ui/Selectable.h"
+#include "game/support/Utils.h"
+
+namespace game {
+
+engine::Node* BindButton(engine::Node* root, const std::string& path, std::function<void()> handler) {
+  engine::Node* n = root ? root->Find(path) : nullptr;
+  auto* button = n ? n->GetComponent<engine::Button>() : nullptr;
+  if (!button) return n;
+  button->onClick.RemoveAllListeners();
+  button->onClick.AddListener(std::move(handler));
+  return n;
+}
+
+void ClickFeedback(engine::Node* button, const std::string& clip) {
+  Utils::PlayClickAction(button);
+  Utils::PlayClickSound(clip);
+}
+
+void SetShown(engine::Node* child, bool shown) {
+  if (child) child->SetActive(shown);
+}
+
+}  // namespace game

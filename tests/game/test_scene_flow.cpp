@@ -1,0 +1,204 @@
+// The scene flow: the intro scene going on to the first stage behind the loading popup, the
+// switch's real-time delay, the stopped clock, the tyres turning on real time, and the switches
+// that cannot happen (no scene template, a game scene without its builder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Scene.h"
+#include "engine/Time.h"
+#include "game/play/GameView.h"
+#include "game/ui/IntroScene.h"
+#include "game/ui/LoadingPopup.h"
+#include "game/ui/MainScene.h"
+#include "game/ui/SceneLoader.h"
+#include "game/ui/UIManager.h"
+
+using namespace game;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class SceneFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Engine::ResetForTests();
+    engine::Log::Drain();
+  }
+  void TearDown() override {
+    if (!overlay_.empty()) {
+      engine::Resources::SetOverlay("");
+      fs::remove_all(overlay_);
+      engine::Resources::Reset();
+    }
+    engine::Engine::ResetForTests();
+  }
+  void Overlay(const std::string& rel, const std::string& text) {
+    if (overlay_.empty()) {
+      overlay_ = fs::temp_directory_path() / ("curbside-sceneflow-" + std::to_string(::getpid()));
+      fs::remove_all(overlay_);
+      engine::Resources::SetOverlay(overlay_);
+    }
+    fs::create_directories((overlay_ / rel).parent_path());
+    std::ofstream(overlay_ / rel) << text;
+    engine::Resources::Reset();
+  }
+  static Names Stack() { return UIManager::Instance()->StackNames(); }
+  static bool Logged(const std::string& part, const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  }
+  // Frames until `done` holds (at most `limit`); the number run.
+  static int RunUntil(const std::function<bool()>& done, int limit) {
+    int n = 0;
+    while (!done() && n < limit) {
+      engine::Engine::RunFrames(1);
+      ++n;
+    }
+    return n;
+  }
+
+  fs::path overlay_;
+};
+
+TEST_F(SceneFlowTest, TheIntroGoesOnToStageOneBehindTheLoadingPopup) {
+  ASSERT_TRUE(StartIntro());
+  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Intro");
+  EXPECT_TRUE(Stack().empty());
+  // The intro picture stays for its 1.5 s of real time, even with the clock stopped.
+  engine::Time::timeScale = 0;
+  engine::Engine::RunFrames(89);
+  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Intro");
+  EXPECT_TRUE(Stack().empty());
+  engine::Time::timeScale = 1;
+  engine::Engine::RunFrames(1);
+  // The switch has begun: the cover is up over the intro and the game clock stands still.
+  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Intro");
+  EXPECT_EQ(Stack(), Names{"LoadingPopup"});
+  EXPECT_EQ(engine::Time::timeScale, 0.0f);
+  const auto lines = engine::Log::Drain();
+  EXPECT_TRUE(Logged("SceneLoader SceneLoad(): would go to the lobby Scene/Main", lines));
+
+  engine::Engine::RunFrames(1);
+  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Game");
+  // The builder puts the stage together behind its own cover, then the start popup comes up.
+  const int frames = RunUntil([] {
+    const Names s = UIManager::Instance()->StackNames();
+    return !s.empty() && s.front() != "LoadingPopup";
+  }, 600);
+  ASSERT_LT(frames, 600) << "the stage was never built";
+  const Names stack = Stack();
+  ASSERT_GE(stack.size(), 2u);
+  EXPECT_EQ(stack.back(), "GameView");
+  EXPECT_TRUE(std::find(stack.begin(), stack.end(), "LoadingPopup") == stack.end());
+  const Names startPopups{"CameraMovePopup", "TutorialPopup", "MultiStartPopup"};
+  EXPECT_TRUE(std::find(startPopups.begin(), startPopups.end(), stack.front()) != startPopups.end()) << stack.front();
+  auto* view = UIManager::Instance()->GetView<GameView>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->_stageNumber, 1);
+  EXPECT_EQ(view->_gameMode, GM_STAGE);
+  EXPECT_GT(engine::Scene::Find("GameRoot/Player")->childCount(), 0u);
+  EXPECT_EQ(SceneLoader::Instance()->runningSwitches(), 0);
+}
+
+TEST_F(SceneFlowTest, ADueInterstitialHoldsTheSwitchForItsRealTimeDelay) {
+  ASSERT_TRUE(StartIntro());
+  engine::Node* intro = engine::Scene::FindIncludingInactive("UIRoot");
+  ASSERT_NE(intro, nullptr);
+  intro->GetComponent<IntroScene>()->_holdTime = 100;  // not in the way
+  engine::Time::timeScale = 0;
+  SceneLoader::Instance()->SceneLoad("Scene/Game", 2, GM_STAGE, true);
+  // 0.4 s of real time is 24 frames of 1/60 s; the game clock is stopped the whole while.
+  engine::Engine::RunFrames(23);
+  EXPECT_TRUE(Stack().empty());
+  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Intro");
+  engine::Engine::RunFrames(1);
+  EXPECT_EQ(Stack(), Names{"LoadingPopup"});
+  engine::Engine::RunFrames(1);
+  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Game");
+  EXPECT_EQ(UIManager::Instance()->GetView<GameView>()->_stageNumber, 2);
+}
+
+TEST_F(SceneFlowTest, SwitchesThatCannotHappenSayWhyAndChangeNothing) {
+  ASSERT_TRUE(StartIntro());
+  engine::Scene::FindIncludingInactive("UIRoot")->GetComponent<IntroScene>()->_holdTime = 100;
+  engine::Engine::RunFrames(1);
+  SceneLoader::Instance();
+  const size_t nodes = engine::Scene::nodeCount();
+  engine::Log::Drain();
+
+  SceneLoader::Instance()->SceneLoad("Scene/NoSuchScene", 4, GM_CHALLENGE, false);
+  engine::Engine::RunFrames(3);
+  auto lines = engine::Log::Drain();
+  EXPECT_TRUE(Logged("SceneLoader SceneLoad(): scene cannot be found: Scene/NoSuchScene; staying in Scene/Intro", lines));
+  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Intro");
+  EXPECT_TRUE(Stack().empty()) << "no cover left behind";
+  EXPECT_EQ(engine::Time::timeScale, 1.0f) << "the clock is not left stopped";
+  EXPECT_EQ(engine::Scene::nodeCount(), nodes);
+
+  // A game scene whose UI root has no builder: loaded, and nothing more is tried.
+  Overlay("Scene/Game.json", R"({"name":"Game","children":[{"name":"GameRoot"},{"name":"UIRoot","components":[{"class":"Canvas"}]}]})");
+  SceneLoader::Instance()->SceneLoad("Scene/Game", 5, GM_STAGE, false);
+  engine::Engine::RunFrames(3);
+  lines = engine::Log::Drain();
+  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Game");
+  EXPECT_TRUE(Logged("GameScene: the scene has no UIRoot with a GameScene script", lines));
+  EXPECT_EQ(UIManager::Instance()->GetView<GameView>(), nullptr);
+  EXPECT_EQ(engine::Time::timeScale, 1.0f);
+}
+
+TEST_F(SceneFlowTest, OtherScenesNeverStartTheStageBuilder) {
+  // A lobby stand-in: switching to it ignores the stage number, the mode and the options.
+  Overlay("Scene/Main.json", R"({"name":"Main","children":[{"name":"UIRoot","components":[{"class":"Canvas"}],
+      "children":[{"name":"Lobby","components":[{"class":"MainScene"}],"children":[{"name":"a"},{"name":"b"},{"name":"c"}]}]}]})");
+  // Any view class serves as the lobby view's stand-in here.
+  Overlay("UI/View/MainView.json", R"({"name":"MainView","components":[{"class":"LoadingPopup"}]})");
+  SceneLoader::Instance()->SceneLoad("Scene/Main", 9, GM_MULTI, false, Options{{"stageNumber", 9}});
+  engine::Engine::RunFrames(2);
+  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Main");
+  EXPECT_EQ(engine::Scene::Find("GameRoot"), nullptr);
+  EXPECT_EQ(UIManager::Instance()->GetView<GameView>(), nullptr);
+  // The lobby's start script cleared its own node and the stack, then opened the lobby view.
+  engine::Node* lobby = engine::Scene::Find("Lobby");
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_EQ(lobby->childCount(), 0u);
+  EXPECT_EQ(Stack(), Names{"MainView"});
+}
+
+TEST_F(SceneFlowTest, TheTyresTurnOnRealTimeAndAKeptPopupDoesNotSpinFaster) {
+  engine::Time::timeScale = 0;
+  auto* popup = UIManager::Instance()->Show<LoadingPopup>();
+  ASSERT_NE(popup, nullptr);
+  ASSERT_TRUE(popup->imgTire1.get() && popup->imgTire2.get() && popup->imgBg.get());
+  auto angle = [](engine::Node* n) {
+    float z = std::fmod(n->localEulerAngles().z, 360.0f);
+    return z < 0 ? z + 360 : z;
+  };
+  // -180 degrees a second, on and on: 0.5 s, then 1.5 s (past the end of the first turn).
+  engine::Engine::RunFrames(30);
+  EXPECT_NEAR(angle(popup->imgTire1.get()), 270, 0.5);
+  EXPECT_NEAR(angle(popup->imgTire2.get()), 270, 0.5);
+  engine::Engine::RunFrames(60);
+  EXPECT_NEAR(angle(popup->imgTire1.get()), 90, 0.5);
+
+  UIManager::Instance()->Hide(LoadingPopup::GetViewName(), false);
+  ASSERT_EQ(UIManager::Instance()->Show<LoadingPopup>(), popup) << "the kept popup comes back";
+  const float before = angle(popup->imgTire1.get());
+  engine::Engine::RunFrames(15);
+  float turned = before - angle(popup->imgTire1.get());
+  if (turned < 0) turned += 360;
+  EXPECT_NEAR(turned, 45, 0.5) << "one spin per tyre after reopening";
+}
+
+}  // namespace
