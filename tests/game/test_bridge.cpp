@@ -184,12 +184,19 @@ TEST_F(Bridge, GoldMessagesPayAndStore) {
   log = Host("AdaptReceiveInt", "11|50");
   EXPECT_EQ(main->GetUserGold(), before + 50);
   EXPECT_NE(Stored("Json/userInfo.json").find("\"gold\":" + std::to_string(before + 50)), std::string::npos);
-  EXPECT_TRUE(LogHas(log, "RewardPopup")) << "the reward popup is asked for";
+  // Asked for: open on the stack, or named by the log line of a popup whose template is missing.
+  auto asked = [](const std::vector<std::string>& lines, const char* view) {
+    const bool open = game::UIManager::Instance()->IsTopView(view);
+    game::UIManager::Instance()->Hide(view, true);
+    return open || LogHas(lines, view);
+  };
+  EXPECT_TRUE(asked(log, "RewardPopup")) << "the reward popup is asked for";
 
   for (const char* nothing : {"11|0", "11|-20"}) {
     log = Host("AdaptReceiveInt", nothing);
     EXPECT_EQ(main->GetUserGold(), before + 50) << nothing;
-    EXPECT_TRUE(LogHas(log, "MessagePopup")) << nothing << ": the failure message is asked for, not the reward";
+    EXPECT_TRUE(asked(log, "MessagePopup")) << nothing << ": the failure message is asked for, not the reward";
+    EXPECT_FALSE(asked(log, "RewardPopup")) << nothing;
   }
   // Every store went to the host's saved-game service too.
   size_t saves = 0;
