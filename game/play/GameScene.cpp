@@ -197,11 +197,8 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
     cat[name] = c;
   }
 
-  const std::string path = MapDocumentPath(gm, stageNumber);
-  auto text = engine::Resources::LoadText(path);
-  if (!text) Debug::Log("GameScene map document cannot be found: " + path);
-  bool haveDoc = text && !text->text.empty();
-  if (haveDoc) haveDoc = ReadMapDocument(text->text, mapData, path);
+  std::string why;
+  const bool haveDoc = LoadMapDocument(MapDocumentPath(gm, stageNumber), mapData, why) == MapLoad::Ok;
 
   if (haveDoc) {
     groundList.clear();
@@ -258,11 +255,22 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
   co_await engine::NextFrame{};
 }
 
-bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option) {
-  if (!engine::Scene::Load(GameScene::GetScenePath())) return false;
+bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option, std::string* why) {
+  // A stage without a usable document is not there: the running scene stays as it is.
+  GSE_MainClass probe;
+  std::string reason;
+  if (LoadMapDocument(MapDocumentPath(gm, stageNumber), probe, reason) >= MapLoad::Missing) {
+    if (why) *why = reason;
+    return false;
+  }
+  if (!engine::Scene::Load(GameScene::GetScenePath())) {
+    if (why) *why = "the game scene cannot be loaded";
+    return false;
+  }
   GameScene* scene = engine::Scene::FindObjectOfType<GameScene>(true);
   if (!scene) {
     Debug::Log("GameScene: the scene has no GameScene script");
+    if (why) *why = "the game scene has no GameScene script";
     return false;
   }
   engine::Routines::Start(FindOrCreateManagersNode(), scene->SetStage(gm, stageNumber, option));

@@ -71,7 +71,8 @@ class GameScene : public engine::Component {
 };
 
 // Starts a fresh game scene and its build on the managers' node, as a scene switch does.
-// False when the scene template is missing.
-bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option = Options());
+// False, with the reason and the running scene untouched, when the stage's map document is
+// missing or refused, or the scene template is missing.
+bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option = Options(), std::string* why = nullptr);
 
 }  // namespace game

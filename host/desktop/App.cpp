@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -99,6 +100,7 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
       out.showHelp = true;
     } else if (a == "--data-dir") {
       if (!value(out.dataDir)) return false;
+      out.dataDirGiven = true;
     } else if (a == "--assets-overlay") {
       if (!value(out.assetsOverlay)) return false;
     } else if (a == "--assets") {
@@ -128,10 +130,22 @@ int RunApp(int argc, char** argv) {
   }
   if (!opt.assetsDir.empty()) engine::Resources::SetAssetsRoot(opt.assetsDir);
   if (!opt.assetsOverlay.empty()) engine::Resources::SetOverlay(opt.assetsOverlay);
-  if (!opt.dataDir.empty()) engine::Storage::SetRoot(opt.dataDir);
+  // The save folder is checked before anything reads or writes it: a bad --data-dir must never
+  // fall back to the player's real saves.
+  std::filesystem::path dataDir = opt.dataDirGiven ? std::filesystem::path(opt.dataDir) : engine::Storage::DefaultRoot();
+  if (opt.dataDirGiven && !opt.dataDir.empty() && dataDir.is_relative()) {
+    std::error_code ec;
+    dataDir = std::filesystem::absolute(dataDir, ec);
+    if (ec) dataDir = opt.dataDir;
+  }
+  std::string why;
+  if (!engine::Storage::PrepareRoot(dataDir, why)) {
+    std::fprintf(stderr, "curbside: %s%s\n", why.c_str(), opt.dataDirGiven ? " (--data-dir)" : "");
+    return 2;
+  }
+  engine::Storage::SetRoot(dataDir);
 
   if (!opt.headless) {
-    std::string why;
     if (!engine::Window::Open(engine::WindowOptions{}, &why)) {
       std::fprintf(stderr,
                    "curbside: cannot open a window (%s).\n"

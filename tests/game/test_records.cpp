@@ -178,7 +178,6 @@ TEST_F(Records, UnusableProgressDocumentIsKeptAsideAndReplacedByAFreshRecord) {
       {"string for gold", R"({"saveCount":4,"gold":"lots"})", "field \"gold\" has the wrong type"},
       {"float for an int", R"({"gold":10.5})", "field \"gold\" has the wrong type"},
       {"number in carList", R"({"carList":[true,1]})", "field \"carList\" has the wrong type"},
-      {"gold beyond int32", R"({"gold":4294967296})", "field \"gold\" has the wrong type"},
       {"over 1 MiB", R"({"saveCount":9,"starList":[)" + std::string(1u << 20, '1') + "]}", "reading stopped"},
   };
   for (const Case& c : cases) {
@@ -259,6 +258,11 @@ TEST_F(Records, OutOfRangeValuesAreMendedOnLoadWithALogLine) {
       {"short score", R"({"score":[5]})", [](Consts::UserInfo& u) { u.score = {5, 0}; }},
       {"bar past a cycle", R"({"rewardScore":700})", [](Consts::UserInfo& u) { u.rewardScore = 20; }},
       {"star count 9", R"({"starList":[3,9,-1]})", [](Consts::UserInfo& u) { u.starList = {3, 3, 0}; }},
+      // Numbers beyond a field's type are narrowed where the field is: integers saturate, and a
+      // float beyond single precision keeps the fresh value.
+      {"gold beyond int32", R"({"gold":4294967296})", [](Consts::UserInfo& u) { u.gold = 2147483647; }},
+      {"gold below int32", R"({"gold":-99999999999})", [](Consts::UserInfo& u) { u.gold = 0; }},
+      {"stars beyond int32", R"({"starList":[2,18446744073709551615]})", [](Consts::UserInfo& u) { u.starList = {2, 3}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
