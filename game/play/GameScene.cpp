@@ -1,6 +1,7 @@
 #include "game/play/GameScene.h"
 
 #include <map>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -198,7 +199,9 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
   }
 
   std::string why;
-  const bool haveDoc = LoadMapDocument(MapDocumentPath(gm, stageNumber), mapData, why) == MapLoad::Ok;
+  const bool haveDoc = std::exchange(mapDataPreloaded, false)
+                           ? mapData.EntryCount() > 0
+                           : LoadMapDocument(MapDocumentPath(gm, stageNumber), mapData, why) == MapLoad::Ok;
 
   if (haveDoc) {
     groundList.clear();
@@ -257,9 +260,9 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
 
 bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option, std::string* why) {
   // A stage without a usable document is not there: the running scene stays as it is.
-  GSE_MainClass probe;
+  GSE_MainClass doc;
   std::string reason;
-  if (LoadMapDocument(MapDocumentPath(gm, stageNumber), probe, reason) >= MapLoad::Missing) {
+  if (LoadMapDocument(MapDocumentPath(gm, stageNumber), doc, reason) >= MapLoad::Missing) {
     if (why) *why = reason;
     return false;
   }
@@ -273,6 +276,8 @@ bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option, st
     if (why) *why = "the game scene has no GameScene script";
     return false;
   }
+  scene->mapData = std::move(doc);
+  scene->mapDataPreloaded = true;
   engine::Routines::Start(FindOrCreateManagersNode(), scene->SetStage(gm, stageNumber, option));
   return true;
 }

@@ -49,6 +49,9 @@ class GameScene : public engine::Component {
   engine::NodeRef gameRoot;
   std::vector<Cell> groundList;
   GSE_MainClass mapData;
+  // Set by StartStage, which reads the document first to know the stage is there: the build then
+  // uses it rather than read (and log about) the same file twice.
+  bool mapDataPreloaded = false;
   std::int32_t itemCoinIndex = 0;
   std::int32_t entryIndex = 0;
 
