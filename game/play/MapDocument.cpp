@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "engine/Log.h"
@@ -74,17 +75,25 @@ bool ReadMapDocument(std::string_view text, GSE_MainClass& out, const std::strin
 
 MapLoad LoadMapDocument(const std::string& path, GSE_MainClass& out, std::string& why) {
   out = GSE_MainClass();
-  if (!engine::Resources::Find(path, {".json", ".txt", ".bytes"})) {
+  const auto file = engine::Resources::Find(path, {".json", ".txt", ".bytes"});
+  if (!file) {
     why = "no map document " + path;
     Debug::Log("GameScene map document cannot be found: " + path);
     return MapLoad::Missing;
   }
-  // One byte past the bound is enough to know the document is refused.
+  // The size is known before a byte is read: a huge file costs nothing.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*file, ec);
+  if (!ec && size > kMaxMapDocumentBytes) {
+    why = "the map document " + path + " has " + std::to_string(size) + " bytes, more than " +
+          std::to_string(kMaxMapDocumentBytes);
+    Debug::Log("GameScene map " + path + " refused: " + std::to_string(size) + " bytes, more than " +
+               std::to_string(kMaxMapDocumentBytes));
+    return MapLoad::Refused;
+  }
   auto text = engine::Resources::ReadBytes(path, {".json", ".txt", ".bytes"}, kMaxMapDocumentBytes);
   if (!text) {
-    why = "the map document " + path + " cannot be read or is larger than " + std::to_string(kMaxMapDocumentBytes) +
-          " bytes";
-    Debug::Log("GameScene map " + path + " refused: " + why);
+    why = "the map document " + path + " cannot be read (see the log)";
     return MapLoad::Refused;
   }
   if (text->empty()) {
