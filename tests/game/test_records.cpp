@@ -302,6 +302,32 @@ TEST_F(Records, BadSettingsDocumentKeptAsideAndOddValuesMended) {
   EXPECT_EQ(notes.size(), 2u);
 }
 
+TEST_F(Records, ControlLayoutAndCameraModeKeepTheirRangeToTheEdge) {
+  // The layouts are 0 and 1, the camera modes 0 to 3: each edge and one past it.
+  struct Case {
+    int stored, kept;
+    bool mended;
+  };
+  for (const Case& c : {Case{-1, 0, true}, Case{0, 0, false}, Case{1, 1, false}, Case{2, 0, true}}) {
+    SCOPED_TRACE(c.stored);
+    Consts::HardWareInfo h;
+    h.controlType = c.stored;
+    EXPECT_EQ(h.Mend().size(), c.mended ? 1u : 0u);
+    EXPECT_EQ(h.controlType, c.kept);
+  }
+  for (const Case& c : {Case{-1, 1, true}, Case{0, 0, false}, Case{3, 3, false}, Case{4, 1, true}}) {
+    SCOPED_TRACE(c.stored);
+    Consts::HardWareInfo h;
+    h.cameraType = c.stored;
+    EXPECT_EQ(h.Mend().size(), c.mended ? 1u : 0u);
+    EXPECT_EQ(h.cameraType, c.kept);
+  }
+  // The layout chosen in the pause popup is stored as it is and reads back.
+  MainManager::Instance()->SetControlType(1);
+  Restart();
+  EXPECT_EQ(MainManager::Instance()->GetControlType(), 1);
+}
+
 // ---------------------------------------------------------------- saved game from the host
 
 TEST_F(Records, DeliveredSavedGameIsTakenOnlyWhenItCountsMoreWrites) {
