@@ -245,6 +245,7 @@ struct SteerCase {
   const char* name;
   float steer;
 };
+void PrintTo(const SteerCase& c, std::ostream* os) { *os << c.name << " (steer " << c.steer << ")"; }
 
 class PhysicsWheelSteerTest : public PhysicsWheelTest, public ::testing::WithParamInterface<SteerCase> {};
 
