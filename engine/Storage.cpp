@@ -92,7 +92,7 @@ fs::path Storage::Root() {
 
 bool Storage::PrepareRoot(const fs::path& dir, std::string& why) {
   if (dir.empty()) {
-    why = "no data folder: the path is empty (and no absolute $XDG_DATA_HOME or $HOME to default to)";
+    why = "no data folder: none given, and neither $XDG_DATA_HOME nor $HOME is an absolute path to put one under";
     return false;
   }
   if (!dir.is_absolute()) {

@@ -139,6 +139,10 @@ int RunApp(int argc, char** argv) {
     if (ec) dataDir = opt.dataDir;
   }
   std::string why;
+  if (opt.dataDirGiven && opt.dataDir.empty()) {
+    std::fputs("curbside: no data folder: --data-dir was given an empty path\n", stderr);
+    return 2;
+  }
   if (!engine::Storage::PrepareRoot(dataDir, why)) {
     std::fprintf(stderr, "curbside: %s%s\n", why.c_str(), opt.dataDirGiven ? " (--data-dir)" : "");
     return 2;

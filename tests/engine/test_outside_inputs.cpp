@@ -80,8 +80,8 @@ TEST(DataFolderTest, EmptyBaselessOrUnusableFoldersAreRefusedAtStart) {
   };
   const std::string home = "HOME=" + (s.path / "home").string() + " XDG_DATA_HOME=";
   const Case cases[] = {
-      {"empty --data-dir", home, "--data-dir ''", "no data folder: the path is empty"},
-      {"no base to default to", "env -u HOME -u XDG_DATA_HOME", "", "no data folder"},
+      {"empty --data-dir", home, "--data-dir ''", "no data folder: --data-dir was given an empty path"},
+      {"no base to default to", "env -u HOME -u XDG_DATA_HOME", "", "no data folder: none given"},
       {"a file", home, "--data-dir " + (s.path / "plain-file").string(), "cannot make the data folder"},
       {"under a file", home, "--data-dir " + (s.path / "plain-file/sub").string(), "cannot make the data folder"},
   };
