@@ -270,8 +270,9 @@ TEST_F(StageBuilderTest, DocumentsPastTheBoundsAreRefusedAndTheRunningStageStays
   engine::Node* root = engine::Scene::Find("GameRoot");
   ASSERT_EQ(Cat("Object")->childCount(), 1u);
 
-  std::string many;
-  for (size_t i = 0; i <= kMaxMapEntriesPerList; ++i) many += (i ? "," : "") + Entry("Car_Sedan1", {0, 0, 0, 0, 0, 0, 10, 10, 10});
+  const std::string entry = Entry("Car_Sedan1", {0, 0, 0, 0, 0, 0, 10, 10, 10});
+  std::string many = entry;
+  for (size_t i = 0; i < kMaxMapEntriesPerList; ++i) many += "," + entry;
   std::string deep = "0";
   for (int i = 0; i < 20; ++i) deep = "[" + deep + "]";
   struct Case {
