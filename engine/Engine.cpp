@@ -182,8 +182,15 @@ void RegisterEngineCommands() {
     if (a.empty() || a.size() > 2) return Console::PrintUsage("spawn");
     Node* parent = nullptr;
     if (a.size() == 2 && !(parent = ResolveDumpPath(a[1]))) return Console::Print("no node at path: " + a[1]);
-    Node* n = Instantiate(a[0], parent);
-    if (!n) return Console::Print("no template: " + a[0]);
+    // Any JSON object loads as a template; only a node tree (one with a "name" or a "prefab")
+    // is one, so a map document or a text table is refused rather than turned into a node.
+    auto tpl = Resources::LoadTemplate(a[0]);
+    if (!tpl) return Console::Print("no template: " + a[0]);
+    const auto name = tpl->root.find("name"), prefab = tpl->root.find("prefab");
+    if (!(name != tpl->root.end() && name->is_string()) && !(prefab != tpl->root.end() && prefab->is_string()))
+      return Console::Print("not a template: " + a[0] + " is not a node tree (it has no \"name\")");
+    Node* n = Instantiate(*tpl, parent);
+    if (!n) return Console::Print("spawn: " + a[0] + " could not be placed (see the log)");
     Console::Print("ok " + n->Path());
   });
   Console::Register("quit", "quit", [](const Console::Args&) { Console::RequestQuit(); });

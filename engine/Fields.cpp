@@ -42,6 +42,21 @@ bool FromJsonValue(const Json& j, float& out) {
   return true;
 }
 
+bool MendJsonNumber(const Json& j, std::int32_t& out) {
+  if (!j.is_number_integer()) return false;
+  constexpr auto lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+  if (j.is_number_unsigned()) out = j.get<std::uint64_t>() > static_cast<std::uint64_t>(hi) ? hi : j.get<std::int32_t>();
+  else out = static_cast<std::int32_t>(std::clamp<std::int64_t>(j.get<std::int64_t>(), lo, hi));
+  return true;
+}
+
+bool MendJsonNumber(const Json& j, float& out) {
+  // Only a float can be out of range here (an integer always narrows to some float).
+  if (!j.is_number_float() || std::isfinite(j.get<float>())) return false;
+  (void)out;
+  return true;
+}
+
 bool FromJsonValue(const Json& j, std::string& out) {
   if (!j.is_string()) return false;
   out = j.get<std::string>();

@@ -75,12 +75,38 @@ bool FromJsonValue(const Json& j, std::vector<T>& out) {
 Json ToJsonValue(const std::vector<bool>& v);
 bool FromJsonValue(const Json& j, std::vector<bool>& out);
 
+// Mending of a number out of a field's range (integers saturate; a float beyond single precision
+// keeps the field's current value). True when `j` is numbers of the field's kind and was mended.
+template <class T>
+bool MendJsonNumber(const Json&, T&) {
+  return false;
+}
+bool MendJsonNumber(const Json& j, std::int32_t& out);
+bool MendJsonNumber(const Json& j, float& out);
+template <class T>
+  requires(std::is_same_v<T, std::int32_t> || std::is_same_v<T, float>)
+bool MendJsonNumber(const Json& j, std::vector<T>& out) {
+  if (!j.is_array()) return false;
+  std::vector<T> tmp(j.size());
+  for (size_t i = 0; i < j.size(); ++i)
+    if (!FromJsonValue(j[i], tmp[i]) && !MendJsonNumber(j[i], tmp[i])) return false;
+  out = std::move(tmp);
+  return true;
+}
+
 class FieldIO {
  public:
   // Writes every visited field into `dst` (made an object).
   static FieldIO Writer(Json& dst) { return FieldIO(&dst, nullptr); }
   // Reads the visited fields present in `src`; absent fields keep their values.
   static FieldIO Reader(const Json& src) { return FieldIO(nullptr, &src); }
+  // A reader for stored records: a number out of its field's range is mended (see MendJsonNumber)
+  // and noted, not an error.
+  static FieldIO MendingReader(const Json& src) {
+    FieldIO io(nullptr, &src);
+    io.mendNumbers_ = true;
+    return io;
+  }
 
   bool reading() const { return src_ != nullptr; }
 
@@ -93,11 +119,19 @@ class FieldIO {
     visited_.emplace_back(name);
     auto it = src_->find(name);
     if (it == src_->end()) return;
-    if (!FromJsonValue(*it, value)) errors_.push_back(std::string("field \"") + name + "\" has the wrong type");
+    if (FromJsonValue(*it, value)) return;
+    if (mendNumbers_ && MendJsonNumber(*it, value)) {
+      mended_.push_back(std::string("field \"") + name + "\" held a number out of its range, mended to " +
+                        DumpJson(ToJsonValue(static_cast<const T&>(value))));
+      return;
+    }
+    errors_.push_back(std::string("field \"") + name + "\" has the wrong type");
   }
 
   // Type errors met while reading, one text per field.
   const std::vector<std::string>& errors() const { return errors_; }
+  // Numbers mended by a MendingReader, one text per field.
+  const std::vector<std::string>& mended() const { return mended_; }
   // Keys of the source object that no visited field matched.
   std::vector<std::string> UnknownKeys() const;
 
@@ -109,6 +143,8 @@ class FieldIO {
   const Json* src_;
   std::vector<std::string> visited_;
   std::vector<std::string> errors_;
+  std::vector<std::string> mended_;
+  bool mendNumbers_ = false;
 };
 
 template <HasFields R>

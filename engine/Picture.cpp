@@ -173,12 +173,23 @@ std::shared_ptr<Resource> LoadPictureFile(const std::string& path, const std::fi
   const std::string key = file.string();
   auto& cache = Cache();
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    Log::Write("Picture: cannot read " + path);
+  std::error_code ec;
+  const std::uint64_t size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    Log::Write("Picture: cannot read " + path + " (" + file.string() + ": " + ec.message() + ")");
     return nullptr;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (size > Picture::kMaxFileBytes) {
+    Log::Write("Picture: " + path + " refused: the file has " + std::to_string(size) + " bytes, more than " +
+               std::to_string(Picture::kMaxFileBytes));
+    return nullptr;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
+    Log::Write("Picture: cannot read " + path + " (" + file.string() + ")");
+    return nullptr;
+  }
   auto tex = Picture::Decode(bytes, path);
   if (tex) cache[key] = tex;
   return tex;

@@ -20,6 +20,9 @@ class Picture {
  public:
   static constexpr int kMaxSide = 8192;
   static constexpr std::int64_t kMaxPixels = 4096 * 4096;
+  // A picture file larger than this is refused before it is read: the raw pixels of the largest
+  // picture accepted (kMaxPixels, RGBA) with room for a file's own overhead.
+  static constexpr std::uint64_t kMaxFileBytes = static_cast<std::uint64_t>(kMaxPixels) * 4 + (8u << 20);
   enum class Format { Unknown, Png, Jpeg, WebP };
   static Format Sniff(std::string_view bytes);
 

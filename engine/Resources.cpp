@@ -41,20 +41,92 @@ ResourceState& State() {
   return s;
 }
 
+// Far beyond the assets folder (a few thousand files, six levels); they only stop a hostile tree.
+constexpr int kMaxIndexDepth = 32;
+constexpr size_t kMaxIndexEntries = 200000;
+
+bool Inside(const fs::path& real, const fs::path& realRoot) {
+  const fs::path rel = real.lexically_relative(realRoot);
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+// Walks `root` and indexes its files by their path inside it. Symbolic links are followed when
+// they lead to a file or folder inside the root (the user's own arrangement), never out of it and
+// never round a loop; a folder that cannot be read is logged and skipped, the rest still indexed.
 void BuildIndex(const fs::path& root, Index& index) {
   index.clear();
   std::error_code ec;
   if (root.empty() || !fs::is_directory(root, ec)) return;
-  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::follow_directory_symlink, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    if (!it->is_regular_file(ec)) continue;
-    fs::path rel = fs::relative(it->path(), root, ec);
-    if (ec) continue;
-    std::string ext = Lower(rel.extension().string());
-    std::string key = Lower((rel.parent_path() / rel.stem()).generic_string());
-    index[key].emplace_back(ext, it->path());
+  const fs::path realRoot = fs::canonical(root, ec);
+  if (ec) {
+    Log::Write("Resources: cannot read the folder " + root.string() + ": " + ec.message());
+    return;
   }
+  struct Dir {
+    fs::path path, rel;
+    std::vector<fs::path> chain;  // real paths of the folders walked to get here, this one last
+  };
+  std::vector<Dir> stack{Dir{root, {}, {realRoot}}};
+  size_t entries = 0;
+  bool capped = false;
+  while (!stack.empty() && !capped) {
+    Dir dir = std::move(stack.back());
+    stack.pop_back();
+    fs::directory_iterator it(dir.path, ec);
+    if (ec) {
+      Log::Write("Resources: cannot read the folder " + dir.path.string() + ": " + ec.message() + "; skipped");
+      continue;
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) {
+        Log::Write("Resources: cannot read the folder " + dir.path.string() + ": " + ec.message() + "; the rest of it skipped");
+        break;
+      }
+      if (++entries > kMaxIndexEntries) {
+        Log::Write("Resources: " + root.string() + " holds more than " + std::to_string(kMaxIndexEntries) +
+                   " entries; the rest is not indexed");
+        capped = true;
+        break;
+      }
+      const fs::path& p = it->path();
+      const fs::path rel = dir.rel / p.filename();
+      std::error_code sec;
+      const bool isLink = it->is_symlink(sec);
+      fs::path real;
+      if (isLink) {
+        real = fs::canonical(p, sec);
+        if (sec) {
+          Log::Write("Resources: " + p.string() + " is a broken link (" + sec.message() + "); skipped");
+          continue;
+        }
+        if (!Inside(real, realRoot) && real != realRoot) {
+          Log::Write("Resources: " + p.string() + " links outside " + root.string() + "; skipped");
+          continue;
+        }
+      }
+      const fs::file_status st = fs::status(p, sec);
+      if (fs::is_directory(st)) {
+        if (!isLink) real = dir.chain.back() / p.filename();
+        if (std::find(dir.chain.begin(), dir.chain.end(), real) != dir.chain.end()) {
+          Log::Write("Resources: " + p.string() + " links back to a folder it is in; skipped");
+          continue;
+        }
+        if (static_cast<int>(dir.chain.size()) > kMaxIndexDepth) {
+          Log::Write("Resources: " + p.string() + " is nested deeper than " + std::to_string(kMaxIndexDepth) + "; skipped");
+          continue;
+        }
+        Dir sub{p, rel, dir.chain};
+        sub.chain.push_back(real);
+        stack.push_back(std::move(sub));
+      } else if (fs::is_regular_file(st)) {
+        std::string ext = Lower(rel.extension().string());
+        std::string key = Lower((rel.parent_path() / rel.stem()).generic_string());
+        index[key].emplace_back(ext, p);
+      }
+    }
+  }
+  // The walk order is the stack's; lookups want one file per extension in a stable order.
+  for (auto& [key, files] : index) std::sort(files.begin(), files.end());
 }
 
 void EnsureIndex() {
@@ -88,16 +160,30 @@ std::optional<fs::path> Pick(const Index& index, const std::string& key, const s
   return std::nullopt;
 }
 
-std::optional<std::string> ReadFile(const fs::path& file, size_t maxBytes) {
+// The whole file, or the reason it was not read.
+std::optional<std::string> ReadFile(const fs::path& file, size_t maxBytes, std::string* why = nullptr) {
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (ec) {
+    if (why) *why = ec.message();
+    return std::nullopt;
+  }
+  // Checked before a byte is read: a huge file costs nothing.
+  if (size > maxBytes) {
+    if (why) *why = std::to_string(size) + " bytes, more than " + std::to_string(maxBytes);
+    return std::nullopt;
+  }
   std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  in.seekg(0, std::ios::end);
-  const auto size = static_cast<size_t>(in.tellg());
-  if (size > maxBytes) return std::nullopt;
-  in.seekg(0);
-  std::string data(size, '\0');
+  if (!in) {
+    if (why) *why = "cannot be opened";
+    return std::nullopt;
+  }
+  std::string data(static_cast<size_t>(size), '\0');
   in.read(data.data(), static_cast<std::streamsize>(size));
-  if (!in && size > 0) return std::nullopt;
+  if (static_cast<size_t>(in.gcount()) != size) {
+    if (why) *why = "shorter than its size said";
+    return std::nullopt;
+  }
   return data;
 }
 }  // namespace
@@ -141,8 +227,9 @@ std::optional<std::string> Resources::ReadBytes(const std::string& path, const s
                                                 size_t maxBytes) {
   auto file = Find(path, extensions);
   if (!file) return std::nullopt;
-  auto data = ReadFile(*file, maxBytes);
-  if (!data) Log::Write("Resources: cannot read " + path);
+  std::string why;
+  auto data = ReadFile(*file, maxBytes, &why);
+  if (!data) Log::Write("Resources: cannot read " + path + " (" + file->string() + ": " + why + ")");
   return data;
 }
 

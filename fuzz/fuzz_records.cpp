@@ -1,6 +1,7 @@
 // Fuzz target for the readers of stored and shipped text: the progress and settings documents,
 // the label lines, the identifier check and the text table. Beyond not crashing, every accepted
 // record must be sound and must survive a write and a read unchanged.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -58,6 +59,7 @@ void CheckHardInfo(std::string_view text) {
   std::vector<std::string> notes;
   if (!game::FileManager::ParseHardInfo(text, h, why, notes)) return;
   Require(h.controlType == 0 || h.controlType == 1);
+  Require(std::isfinite(h.cameraYRot) && std::isfinite(h.cameraXRot));
   Require(h.cameraType >= 0 && h.cameraType <= 3);
   CheckRoundTrip(h, &game::FileManager::ParseHardInfo);
 }

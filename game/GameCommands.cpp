@@ -16,7 +16,8 @@ void RegisterGameCommands() {
     else if (a[0] == "challenge") mode = GM_CHALLENGE;
     else if (a[0] == "multi") mode = GM_MULTI;
     else return engine::Console::PrintUsage("stage");
-    if (!StartStage(mode, number)) return engine::Console::Print("stage: the game scene cannot be loaded");
+    std::string why;
+    if (!StartStage(mode, number, Options(), &why)) return engine::Console::Print("stage: " + why + "; nothing changed");
     engine::Console::Print("ok " + a[0] + " " + std::to_string(number));
   });
   engine::Console::Register("harness", "harness", [](const engine::Console::Args& a) {

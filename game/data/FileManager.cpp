@@ -19,6 +19,8 @@ CURBSIDE_REGISTER_COMPONENT(FileManager);
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// Records are flat; deeper nesting can only be an unknown key, and has a bound all the same.
+constexpr size_t kMaxRecordDepth = 64;
 
 template <class R>
 bool ParseRecord(std::string_view text, R& out, std::string& why, std::vector<std::string>& notes) {
@@ -27,7 +29,12 @@ bool ParseRecord(std::string_view text, R& out, std::string& why, std::vector<st
     text.remove_prefix(kBom.size());
   }
   std::string error;
-  auto json = engine::ParseJson(text, &error);
+  // A key the game does not know may hold any number; only the fields' own values are narrowed.
+  engine::JsonReadOptions options;
+  options.wideNumbers = true;
+  options.maxDepth = kMaxRecordDepth;
+  engine::JsonReadNotes read;
+  auto json = engine::ParseJson(text, &error, options, &read);
   if (!json) {
     why = "is not JSON (" + error + ")";
     return false;
@@ -36,14 +43,17 @@ bool ParseRecord(std::string_view text, R& out, std::string& why, std::vector<st
     why = "is not a JSON object";
     return false;
   }
+  if (read.bytesAfterNul > 0)
+    notes.push_back("has a NUL byte; the " + std::to_string(read.bytesAfterNul) + " bytes after it were ignored");
   R record;
-  engine::FieldIO io = engine::FieldIO::Reader(*json);
+  engine::FieldIO io = engine::FieldIO::MendingReader(*json);
   record.Fields(io);
   if (!io.errors().empty()) {
     why = "has a " + io.errors().front();
     return false;
   }
   for (const auto& key : io.UnknownKeys()) notes.push_back("unknown key \"" + key + "\" ignored");
+  for (const auto& m : io.mended()) notes.push_back(m);
   for (auto& fix : record.Mend()) notes.push_back(std::move(fix));
   out = std::move(record);
   return true;
@@ -69,30 +79,53 @@ std::mt19937& NodeRandom() {
 
 FileManager::ReadStatus FileManager::ReadDocument(const std::string& path, std::string& text) {
   text.clear();
-  bool tooBig = false;
-  auto data = engine::Storage::Read(path, kMaxDocumentBytes, &tooBig);
-  if (tooBig) {
-    Debug::Log("FileManager: " + path + " is larger than " + std::to_string(kMaxDocumentBytes) +
-               " bytes; reading stopped");
-    return ReadStatus::TooBig;
+  const auto full = engine::Storage::Resolve(path);
+  const std::string where = "\"" + (full ? full->string() : path) + "\"";
+  auto r = engine::Storage::ReadFile(path, kMaxDocumentBytes);
+  switch (r.status) {
+    case engine::Storage::ReadStatus::TooBig:
+      Debug::Log("FileManager: " + where + " is larger than " + std::to_string(kMaxDocumentBytes) +
+                 " bytes; reading stopped");
+      return ReadStatus::TooBig;
+    case engine::Storage::ReadStatus::Missing: {
+      const std::string message = "Could not find file " + where + ".";
+      engine::Console::Print("The file could not be read:");
+      engine::Console::Print(message);
+      Debug::Log(message);
+      engine::Storage::CreateDirectory("/Json");
+      return ReadStatus::Missing;
+    }
+    case engine::Storage::ReadStatus::Unreadable:
+      // It is there, so it may hold the player's progress: never treat it as a first start.
+      HoldBack(path);
+      engine::Console::Print("The file could not be read:");
+      engine::Console::Print("Could not open file " + where + ": " + r.reason + ".");
+      Debug::Log("FileManager: " + where + " exists but cannot be read (" + r.reason +
+                 "); it is left untouched and nothing will be saved over it in this run");
+      return ReadStatus::Unreadable;
+    case engine::Storage::ReadStatus::Ok:
+      break;
   }
-  if (!data) {
-    const auto full = engine::Storage::Resolve(path);
-    const std::string where = "\"" + (full ? full->string() : path) + "\"";
-    const std::string message = engine::Storage::Exists(path) ? "Could not open file " + where + "."
-                                                              : "Could not find file " + where + ".";
-    engine::Console::Print("The file could not be read:");
-    engine::Console::Print(message);
-    Debug::Log(message);
-    engine::Storage::CreateDirectory("/Json");
-    return ReadStatus::Missing;
-  }
-  if (data->empty()) {
-    Debug::Log("FileManager: " + path + " is empty; treated as missing");
+  if (r.data.empty()) {
+    Debug::Log("FileManager: " + where + " is empty; treated as missing");
     return ReadStatus::Empty;
   }
-  text = std::move(*data);
+  text = std::move(r.data);
   return ReadStatus::Ok;
+}
+
+void FileManager::HoldBack(const std::string& path) {
+  const std::string key = engine::Storage::Resolve(path).value_or(path).string();
+  for (const auto& p : _heldBack)
+    if (engine::Storage::Resolve(p).value_or(p).string() == key) return;
+  _heldBack.push_back(path);
+}
+
+bool FileManager::IsHeldBack(const std::string& path) const {
+  const std::string key = engine::Storage::Resolve(path).value_or(path).string();
+  for (const auto& p : _heldBack)
+    if (engine::Storage::Resolve(p).value_or(p).string() == key) return true;
+  return false;
 }
 
 std::string FileManager::ReadFile(const std::string& path) {
@@ -102,6 +135,10 @@ std::string FileManager::ReadFile(const std::string& path) {
 }
 
 bool FileManager::WriteFile(const std::string& text, const std::string& path) {
+  if (IsHeldBack(path)) {
+    Debug::Log("FileManager: not saved to " + path + ": the stored file could not be read at start, so it is kept as it is");
+    return false;
+  }
   return engine::Storage::WriteAtomic(path, text);
 }
 
@@ -134,7 +171,7 @@ R FileManager::ReadRecordFile(const std::string& path, bool& wasMissing,
   std::string text;
   const ReadStatus status = ReadDocument(path, text);
   wasMissing = status == ReadStatus::Missing || status == ReadStatus::Empty;
-  if (wasMissing) return R{};
+  if (wasMissing || status == ReadStatus::Unreadable) return R{};
   R record;
   std::string why = "is too big";
   std::vector<std::string> notes;
@@ -158,10 +195,12 @@ Consts::HardWareInfo FileManager::ReadHardInfo() {
 }
 
 bool FileManager::WriteUserInfo(Consts::UserInfo& userInfo) {
-  if (userInfo.saveCount == std::numeric_limits<std::int32_t>::max())
-    Debug::Log("FileManager.WriteUserInfo: saveCount is at its limit and stays there");
-  else
+  // The count stops at the largest int32 rather than wrap: a restore compares counts, and a
+  // negative one would lose to any delivered game.
+  if (userInfo.saveCount < std::numeric_limits<std::int32_t>::max())
     ++userInfo.saveCount;
+  else
+    Debug::Log("FileManager.WriteUserInfo: saveCount is at its limit and stays there");
   return WriteFile(Consts::ToDocument(userInfo), kUserInfoPath);
 }
 

@@ -25,14 +25,16 @@ class FileManager : public MonoSingleton<FileManager> {
   static constexpr size_t kMaxDocumentBytes = 1u << 20;
 
   // The whole text of the file, or "" when it is missing, empty, unreadable or too big. A missing
-  // file also creates the "/Json" folder, so later writes find it.
+  // file also creates the "/Json" folder, so later writes find it; one that is there but cannot be
+  // read is held back (HeldBack).
   std::string ReadFile(const std::string& path);
   bool WriteFile(const std::string& text, const std::string& path);
 
   // A fresh record (and isFirst) when there is no document; a fresh record, with the bad document
-  // kept aside, when it is not a progress record.
+  // kept aside, when it is not a progress record; a fresh record, with the file held back, when it
+  // cannot be read.
   Consts::UserInfo ReadUserInfo(bool& isFirst);
-  // Raises saveCount first: the stored count is the number of writes.
+  // Raises saveCount first: the stored count is the number of writes, saturating at 2147483647.
   bool WriteUserInfo(Consts::UserInfo& userInfo);
   Consts::HardWareInfo ReadHardInfo();
   bool WriteHardInfo(const Consts::HardWareInfo& info);
@@ -56,13 +58,21 @@ class FileManager : public MonoSingleton<FileManager> {
                             std::vector<std::string>& notes);
   static bool IsUsableUUID(std::string_view text);
 
+  // Stored files that exist but could not be read (permissions, an I/O error). They may hold the
+  // player's progress, so nothing is written over them in this run; the record in use is fresh
+  // and its writes are refused with a log line.
+  const std::vector<std::string>& HeldBack() const { return _heldBack; }
+  bool IsHeldBack(const std::string& path) const;
+
   // Moves a stored file aside as "<path>.bad-YYYYMMDD-HHMMSS" (with "-2", "-3"... when taken);
   // the new relative path, or "" when it could not be moved.
   static std::string KeepAside(const std::string& path);
 
  private:
-  enum class ReadStatus { Ok, Missing, Empty, TooBig };
+  enum class ReadStatus { Ok, Missing, Empty, TooBig, Unreadable };
   ReadStatus ReadDocument(const std::string& path, std::string& text);
+  void HoldBack(const std::string& path);
+  std::vector<std::string> _heldBack;
   template <class R>
   R ReadRecordFile(const std::string& path, bool& wasMissing,
                    bool (*parse)(std::string_view, R&, std::string&, std::vector<std::string>&));

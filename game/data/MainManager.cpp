@@ -58,6 +58,8 @@ void MainManager::Initialize() {
   InitUUIDFromFile();
   InitUserInfo();
   InitHardInfo();
+  for (const auto& path : FileManager::Instance()->HeldBack())
+    Debug::Log("MainManager: " + path + " could not be read; it is kept as it is and this run does not save over it");
   if (audioHooks.setVolumeBgm) audioHooks.setVolumeBgm(_hardWareInfo.sound_bgm ? 1.0f : 0.0f);
   if (audioHooks.setVolumeSfx) audioHooks.setVolumeSfx(_hardWareInfo.sound_eff ? 1.0f : 0.0f);
   const engine::Vec4 safe = engine::Screen::safeArea();
@@ -71,6 +73,8 @@ void MainManager::Initialize() {
   engine::Screen::targetFrameRate = 60;
   // The more-games manager joins this sequence with the catalogue.
 }
+
+bool MainManager::SavesHeldBack() const { return !FileManager::Instance()->HeldBack().empty(); }
 
 bool MainManager::InitUUIDFromFile() {
   const std::string stored = FileManager::Instance()->ReadUUID();

@@ -34,6 +34,10 @@ class MainManager : public MonoSingleton<MainManager> {
   // The flag is kept for the callers' sake; every write is the same.
   void WriteUserInfo(bool isGooSave = false);
   void WriteHardInfo();
+  // True when a stored record exists but could not be read at start: it is kept untouched and
+  // nothing is saved over it in this run (FileManager::HeldBack names the files). The log says so;
+  // a screen tells the player once one exists.
+  bool SavesHeldBack() const;
   Consts::UserInfo& GetUserInfo() { return _userInfo; }
   Consts::HardWareInfo& GetHardWareInfo() { return _hardWareInfo; }
   // A progress document from the phone's saved-game service. Taken only when its saveCount is

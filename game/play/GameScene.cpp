@@ -1,6 +1,7 @@
 #include "game/play/GameScene.h"
 
 #include <map>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -197,11 +198,10 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
     cat[name] = c;
   }
 
-  const std::string path = MapDocumentPath(gm, stageNumber);
-  auto text = engine::Resources::LoadText(path);
-  if (!text) Debug::Log("GameScene map document cannot be found: " + path);
-  bool haveDoc = text && !text->text.empty();
-  if (haveDoc) haveDoc = ReadMapDocument(text->text, mapData, path);
+  std::string why;
+  const bool haveDoc = std::exchange(mapDataPreloaded, false)
+                           ? mapData.EntryCount() > 0
+                           : LoadMapDocument(MapDocumentPath(gm, stageNumber), mapData, why) == MapLoad::Ok;
 
   if (haveDoc) {
     groundList.clear();
@@ -271,8 +271,26 @@ bool StartSetStage(engine::Node* runner, GameMode gm, std::int32_t stageNumber, 
   return engine::Routines::Start(runner, scene->SetStage(gm, stageNumber, option)) != 0;
 }
 
-bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option) {
-  if (!engine::Scene::Load(GameScene::GetScenePath())) return false;
+bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option, std::string* why) {
+  // A stage without a usable document is not there: the running scene stays as it is.
+  GSE_MainClass doc;
+  std::string reason;
+  if (LoadMapDocument(MapDocumentPath(gm, stageNumber), doc, reason) >= MapLoad::Missing) {
+    if (why) *why = reason;
+    return false;
+  }
+  if (!engine::Scene::Load(GameScene::GetScenePath())) {
+    if (why) *why = "the game scene cannot be loaded";
+    return false;
+  }
+  GameScene* scene = engine::Scene::FindObjectOfType<GameScene>(true);
+  if (!scene) {
+    Debug::Log("GameScene: the scene has no GameScene script");
+    if (why) *why = "the game scene has no GameScene script";
+    return false;
+  }
+  scene->mapData = std::move(doc);
+  scene->mapDataPreloaded = true;
   return StartSetStage(FindOrCreateManagersNode(), gm, stageNumber, option);
 }
 

@@ -49,6 +49,9 @@ class GameScene : public engine::Component {
   engine::NodeRef gameRoot;
   std::vector<Cell> groundList;
   GSE_MainClass mapData;
+  // Set by StartStage, which reads the document first to know the stage is there: the build then
+  // uses it rather than read (and log about) the same file twice.
+  bool mapDataPreloaded = false;
   std::int32_t itemCoinIndex = 0;
   std::int32_t entryIndex = 0;
 
@@ -73,8 +76,9 @@ class GameScene : public engine::Component {
 // Starts the build of the loaded game scene (its "UIRoot" carries the GameScene) as a routine on
 // `runner`, a node that outlives the switch. False, with a log line, when there is none.
 bool StartSetStage(engine::Node* runner, GameMode gm, std::int32_t stageNumber, const Options& option);
-// Starts a fresh game scene and its build on the managers' node, at once (the console's `stage`).
-// False when the scene template is missing.
-bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option = Options());
+// Starts a fresh game scene and its build on the managers' node, as a scene switch does.
+// False, with the reason and the running scene untouched, when the stage's map document is
+// missing or refused, or the scene template is missing.
+bool StartStage(GameMode gm, std::int32_t stageNumber, const Options& option = Options(), std::string* why = nullptr);
 
 }  // namespace game

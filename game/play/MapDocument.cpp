@@ -2,9 +2,11 @@
 
 #include <cfenv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "game/data/GameTypes.h"
 
 namespace game {
@@ -17,6 +19,7 @@ void ReadList(const engine::Json& doc, const char* key, std::vector<GSE_SubClass
     Debug::Log("GameScene map " + ctx + ": \"" + key + "\" is not a list; read as empty");
     return;
   }
+  out.reserve(it->size());
   for (size_t i = 0; i < it->size(); ++i) {
     const engine::Json& ej = (*it)[i];
     GSE_SubClass e;
@@ -37,17 +40,75 @@ void ReadList(const engine::Json& doc, const char* key, std::vector<GSE_SubClass
 
 bool ReadMapDocument(std::string_view text, GSE_MainClass& out, const std::string& context) {
   out = GSE_MainClass();
+  if (text.size() > kMaxMapDocumentBytes) {
+    Debug::Log("GameScene map " + context + " refused: " + std::to_string(text.size()) + " bytes, more than " +
+               std::to_string(kMaxMapDocumentBytes));
+    return false;
+  }
   std::string err;
-  auto json = engine::ParseJson(text, &err);
+  engine::JsonReadOptions options;
+  options.maxDepth = kMaxMapDepth;
+  options.maxValues = kMaxMapValues;
+  engine::JsonReadNotes notes;
+  auto json = engine::ParseJson(text, &err, options, &notes);
   if (!json || !json->is_object()) {
     Debug::Log("GameScene map " + context + " is not a JSON object" + (err.empty() ? "" : ": " + err));
     return false;
+  }
+  if (notes.bytesAfterNul > 0)
+    Debug::Log("GameScene map " + context + " has a NUL byte; the " + std::to_string(notes.bytesAfterNul) +
+               " bytes after it were ignored");
+  for (const char* key : {"InGamePlane", "InGameObject", "InGamePlayer", "InGameMissionObject"}) {
+    auto it = json->find(key);
+    if (it != json->end() && it->is_array() && it->size() > kMaxMapEntriesPerList) {
+      Debug::Log("GameScene map " + context + " refused: \"" + key + "\" has " + std::to_string(it->size()) +
+                 " entries, more than " + std::to_string(kMaxMapEntriesPerList));
+      return false;
+    }
   }
   ReadList(*json, "InGamePlane", out.InGamePlane, context);
   ReadList(*json, "InGameObject", out.InGameObject, context);
   ReadList(*json, "InGamePlayer", out.InGamePlayer, context);
   ReadList(*json, "InGameMissionObject", out.InGameMissionObject, context);
   return true;
+}
+
+MapLoad LoadMapDocument(const std::string& path, GSE_MainClass& out, std::string& why) {
+  out = GSE_MainClass();
+  const auto file = engine::Resources::Find(path, {".json", ".txt", ".bytes"});
+  if (!file) {
+    why = "no map document " + path;
+    Debug::Log("GameScene map document cannot be found: " + path);
+    return MapLoad::Missing;
+  }
+  // The size is known before a byte is read: a huge file costs nothing.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*file, ec);
+  if (!ec && size > kMaxMapDocumentBytes) {
+    why = "the map document " + path + " has " + std::to_string(size) + " bytes, more than " +
+          std::to_string(kMaxMapDocumentBytes);
+    Debug::Log("GameScene map " + path + " refused: " + std::to_string(size) + " bytes, more than " +
+               std::to_string(kMaxMapDocumentBytes));
+    return MapLoad::Refused;
+  }
+  auto text = engine::Resources::ReadBytes(path, {".json", ".txt", ".bytes"}, kMaxMapDocumentBytes);
+  if (!text) {
+    why = "the map document " + path + " cannot be read (see the log)";
+    return MapLoad::Refused;
+  }
+  if (text->empty()) {
+    Debug::Log("GameScene map " + path + " is empty; the stage is built with nothing in it");
+    return MapLoad::Empty;
+  }
+  if (!ReadMapDocument(*text, out, path)) {
+    why = "the map document " + path + " is refused (see the log)";
+    return MapLoad::Refused;
+  }
+  if (out.EntryCount() == 0) {
+    Debug::Log("GameScene map " + path + " has no entries; the stage is built with nothing in it");
+    return MapLoad::Empty;
+  }
+  return MapLoad::Ok;
 }
 
 std::string WriteMapDocument(const GSE_MainClass& doc) { return engine::DumpJson(engine::WriteRecord(doc)); }

@@ -42,10 +42,24 @@ struct GSE_MainClass {
   }
 };
 
+// Bounds on what a map document may hold, far above any shipped stage (the largest has 144
+// objects in 12 KB): past them the document is refused whole, so a hostile file cannot make the
+// builder allocate without end or place entries for minutes.
+inline constexpr size_t kMaxMapDocumentBytes = 1u << 20;
+inline constexpr size_t kMaxMapEntriesPerList = 4096;
+inline constexpr size_t kMaxMapDepth = 16;
+inline constexpr size_t kMaxMapValues = 1u << 18;
+
 // Reads a map document. A list that is missing reads as empty; an entry with a value of the
 // wrong type or a "Transform" of fewer than nine numbers is logged and left out, the rest kept.
-// False (and one log line) when the text is not a JSON object.
+// False (and one log line) when the text is not a JSON object or breaks a bound above.
 bool ReadMapDocument(std::string_view text, GSE_MainClass& out, const std::string& context);
+
+// The document of a stage, read from the resources with the size bound. Empty: there is a
+// document with nothing to place (the stage is built empty, with a log line). Missing and Refused
+// leave no stage to build; `why` says what was wrong.
+enum class MapLoad { Ok, Empty, Missing, Refused };
+MapLoad LoadMapDocument(const std::string& path, GSE_MainClass& out, std::string& why);
 std::string WriteMapDocument(const GSE_MainClass& doc);
 
 // Resource path of a stage's document by mode.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -122,6 +123,7 @@ bool ParseAppOptions(int argc, char** argv, AppOptions& out, std::string& error)
       out.showHelp = true;
     } else if (a == "--data-dir") {
       if (!value(out.dataDir)) return false;
+      out.dataDirGiven = true;
     } else if (a == "--assets-overlay") {
       if (!value(out.assetsOverlay)) return false;
     } else if (a == "--assets") {
@@ -154,11 +156,27 @@ int RunApp(int argc, char** argv) {
   }
   if (!opt.assetsDir.empty()) engine::Resources::SetAssetsRoot(opt.assetsDir);
   if (!opt.assetsOverlay.empty()) engine::Resources::SetOverlay(opt.assetsOverlay);
-  if (!opt.dataDir.empty()) engine::Storage::SetRoot(opt.dataDir);
+  // The save folder is checked before anything reads or writes it: a bad --data-dir must never
+  // fall back to the player's real saves.
+  std::filesystem::path dataDir = opt.dataDirGiven ? std::filesystem::path(opt.dataDir) : engine::Storage::DefaultRoot();
+  if (opt.dataDirGiven && !opt.dataDir.empty() && dataDir.is_relative()) {
+    std::error_code ec;
+    dataDir = std::filesystem::absolute(dataDir, ec);
+    if (ec) dataDir = opt.dataDir;
+  }
+  std::string why;
+  if (opt.dataDirGiven && opt.dataDir.empty()) {
+    std::fputs("curbside: no data folder: --data-dir was given an empty path\n", stderr);
+    return 2;
+  }
+  if (!engine::Storage::PrepareRoot(dataDir, why)) {
+    std::fprintf(stderr, "curbside: %s%s\n", why.c_str(), opt.dataDirGiven ? " (--data-dir)" : "");
+    return 2;
+  }
+  engine::Storage::SetRoot(dataDir);
 
   if (opt.width > 0) engine::Screen::SetSize(opt.width, opt.height);
   if (!opt.headless) {
-    std::string why;
     engine::WindowOptions window;
     if (opt.width > 0) {
       // Asked for: it overrides the saved size for this run only and is not saved.

@@ -8,6 +8,7 @@ struct AppOptions {
   bool headless = false;
   bool showHelp = false;
   std::string dataDir;
+  bool dataDirGiven = false;  // even as "": an empty folder name is refused, never the default
   std::string assetsOverlay;
   std::string assetsDir;
   std::string exec;

@@ -66,6 +66,29 @@ TEST_F(NodeTest, HooksRunInFrameOrder) {
   EXPECT_EQ(g_events, (std::vector<std::string>{"a.Start", "a.Update", "a.Update"}));
 }
 
+TEST_F(NodeTest, RemovingAComponentEndsItAndLeavesTheOthers) {
+  Node* n = Node::Create("a");
+  Probe* a = AddProbe(n, "a");
+  Node* other = Node::Create("other");
+  Probe* kept = AddProbe(n, "b");
+  Engine::Frame();
+  g_events.clear();
+
+  other->RemoveComponent(a);
+  EXPECT_TRUE(g_events.empty()) << "only the node that holds it removes it";
+  n->RemoveComponent(a);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}));
+  EXPECT_EQ(n->GetComponent<Probe>(), kept);
+  n->RemoveComponent(a);
+  EXPECT_EQ(g_events.size(), 2u) << "a second removal does nothing";
+  g_events.clear();
+  Engine::Frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"b.Update"}));
+  n->SetActive(false);
+  n->SetActive(true);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"b.Update", "b.OnDisable", "b.OnEnable"})) << "the removed one stays out";
+}
+
 TEST_F(NodeTest, InactiveParentDefersAwakeUntilActivated) {
   Node* parent = Node::Create("parent");
   parent->SetActive(false);

@@ -98,6 +98,11 @@ struct RestCase {
   bool explicitCentre;
   Vec3 centre;
 };
+// Without a printer gtest shows a parameter as its raw bytes, padding included, which no copy
+// initialises: valgrind reports every read of them.
+void PrintTo(const RestCase& c, std::ostream* os) {
+  *os << c.name << " (" << (c.explicitCentre ? "centre given" : "centre from the chassis") << ")";
+}
 
 class PhysicsWheelRestTest : public PhysicsWheelTest, public ::testing::WithParamInterface<RestCase> {};
 
@@ -240,6 +245,7 @@ struct SteerCase {
   const char* name;
   float steer;
 };
+void PrintTo(const SteerCase& c, std::ostream* os) { *os << c.name << " (steer " << c.steer << ")"; }
 
 class PhysicsWheelSteerTest : public PhysicsWheelTest, public ::testing::WithParamInterface<SteerCase> {};
 

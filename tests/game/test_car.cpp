@@ -109,6 +109,11 @@ struct TorqueCase {
   float motor, brake;
   bool lamps;
 };
+// Printed by value, not as raw bytes: the padding after `lamps` is never initialised.
+void PrintTo(const TorqueCase& c, std::ostream* os) {
+  *os << "pedal " << c.pedal << " lever " << c.lever << " motor " << c.motor << " brake " << c.brake << " lamps "
+      << c.lamps;
+}
 
 class CarTorqueTest : public CarWorld, public ::testing::WithParamInterface<TorqueCase> {};
 

@@ -107,6 +107,29 @@ TEST_F(ParkingTest, ACarAcrossTheLineIsNotParked) {
   EXPECT_TRUE(view->missions.back().clear);
 }
 
+TEST_F(ParkingTest, OnlyParkCompletesTheBay) {
+  ParkingArea* bay = MakeBay(Vec3(0, 0, 10));
+  game::PlayerController* car = MakeCar(Vec3(0, 0, 10));
+  Controls c = MakeControls(car);
+  Steps(30);
+  ASSERT_EQ(bay->triggerEnterCount, 4);
+  ASSERT_TRUE(bay->targetInCollider());
+  // Forward, hold, reverse: the car stands in the bay, but the bay waits for park.
+  for (int lever : {0, 1, 2, 1, 0}) {
+    SCOPED_TRACE(lever);
+    c.lever->SetCursor(lever);
+    Steps(2);
+    ASSERT_EQ(c.lever->GetCursor(), lever);
+    EXPECT_TRUE(Scene::Find("ParkingArea 1"));
+    for (const auto& m : view->missions) EXPECT_FALSE(m.clear);
+  }
+  c.lever->SetCursor(3);
+  Steps(1);
+  EXPECT_FALSE(Scene::FindIncludingInactive("ParkingArea 1"));
+  ASSERT_FALSE(view->missions.empty());
+  EXPECT_TRUE(view->missions.back().clear);
+}
+
 TEST_F(ParkingTest, ADirectedBayWantsTheCarFacingItsWay) {
   ParkingArea* bay = MakeBay(Vec3(0, 0, 10), 30);
   game::PlayerController* car = MakeCar(Vec3(0, 0, 10), 210);  // backed in

@@ -178,7 +178,6 @@ TEST_F(Records, UnusableProgressDocumentIsKeptAsideAndReplacedByAFreshRecord) {
       {"string for gold", R"({"saveCount":4,"gold":"lots"})", "field \"gold\" has the wrong type"},
       {"float for an int", R"({"gold":10.5})", "field \"gold\" has the wrong type"},
       {"number in carList", R"({"carList":[true,1]})", "field \"carList\" has the wrong type"},
-      {"gold beyond int32", R"({"gold":4294967296})", "field \"gold\" has the wrong type"},
       {"over 1 MiB", R"({"saveCount":9,"starList":[)" + std::string(1u << 20, '1') + "]}", "reading stopped"},
   };
   for (const Case& c : cases) {
@@ -259,6 +258,11 @@ TEST_F(Records, OutOfRangeValuesAreMendedOnLoadWithALogLine) {
       {"short score", R"({"score":[5]})", [](Consts::UserInfo& u) { u.score = {5, 0}; }},
       {"bar past a cycle", R"({"rewardScore":700})", [](Consts::UserInfo& u) { u.rewardScore = 20; }},
       {"star count 9", R"({"starList":[3,9,-1]})", [](Consts::UserInfo& u) { u.starList = {3, 3, 0}; }},
+      // Numbers beyond a field's type are narrowed where the field is: integers saturate, and a
+      // float beyond single precision keeps the fresh value.
+      {"gold beyond int32", R"({"gold":4294967296})", [](Consts::UserInfo& u) { u.gold = 2147483647; }},
+      {"gold below int32", R"({"gold":-99999999999})", [](Consts::UserInfo& u) { u.gold = 0; }},
+      {"stars beyond int32", R"({"starList":[2,18446744073709551615]})", [](Consts::UserInfo& u) { u.starList = {2, 3}; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,6 +300,32 @@ TEST_F(Records, BadSettingsDocumentKeptAsideAndOddValuesMended) {
   EXPECT_EQ(h.cameraType, 1);
   EXPECT_EQ(h.cameraYRot, 0.5f);
   EXPECT_EQ(notes.size(), 2u);
+}
+
+TEST_F(Records, ControlLayoutAndCameraModeKeepTheirRangeToTheEdge) {
+  // The layouts are 0 and 1, the camera modes 0 to 3: each edge and one past it.
+  struct Case {
+    int stored, kept;
+    bool mended;
+  };
+  for (const Case& c : {Case{-1, 0, true}, Case{0, 0, false}, Case{1, 1, false}, Case{2, 0, true}}) {
+    SCOPED_TRACE(c.stored);
+    Consts::HardWareInfo h;
+    h.controlType = c.stored;
+    EXPECT_EQ(h.Mend().size(), c.mended ? 1u : 0u);
+    EXPECT_EQ(h.controlType, c.kept);
+  }
+  for (const Case& c : {Case{-1, 1, true}, Case{0, 0, false}, Case{3, 3, false}, Case{4, 1, true}}) {
+    SCOPED_TRACE(c.stored);
+    Consts::HardWareInfo h;
+    h.cameraType = c.stored;
+    EXPECT_EQ(h.Mend().size(), c.mended ? 1u : 0u);
+    EXPECT_EQ(h.cameraType, c.kept);
+  }
+  // The layout chosen in the pause popup is stored as it is and reads back.
+  MainManager::Instance()->SetControlType(1);
+  Restart();
+  EXPECT_EQ(MainManager::Instance()->GetControlType(), 1);
 }
 
 // ---------------------------------------------------------------- saved game from the host

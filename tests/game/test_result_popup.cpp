@@ -422,7 +422,9 @@ TEST_F(ResultPopupTest, PopupsStayWholeOnNarrowScreens) {
       EXPECT_LE(f.x + f.width, s.x + s.width) << v->_viewName;
       EXPECT_GE(f.y, s.y) << v->_viewName;
       EXPECT_LE(f.y + f.height, s.y + s.height) << v->_viewName;
-      if (sz.w >= 1280) EXPECT_NEAR(v->node()->Find("imgPopup")->localScale().x, 1, 1e-5) << "never scaled up";
+      if (sz.w >= 1280) {
+        EXPECT_NEAR(v->node()->Find("imgPopup")->localScale().x, 1, 1e-5) << "never scaled up";
+      }
     }
     ui->Hide("GamePausePopup", false);
     ui->Hide("GameResultPopup", false);

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "engine/Console.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
@@ -203,12 +204,12 @@ TEST(DecorationTest, FillersAndTheGapBetweenTwoCells) {
 }
 
 TEST_F(StageBuilderTest, BrokenDocumentsAndEntries) {
+  // A document that is not JSON leaves nothing to build: the stage is not there.
   Write("Json/mapData/5.json", "{ not json");
-  ASSERT_TRUE(StartStage(GM_STAGE, 5));
-  engine::Engine::RunFrames(2);
+  std::string why;
+  EXPECT_FALSE(StartStage(GM_STAGE, 5, Options(), &why));
+  EXPECT_NE(why.find("Json/mapData/5"), std::string::npos) << why;
   EXPECT_TRUE(LogHas("Json/mapData/5 is not a JSON object"));
-  EXPECT_EQ(Cat("Object")->childCount(), 0u);
-  EXPECT_TRUE(UIManager::Instance()->GetView<GameView>()->_isStageBuilt) << "the view still gets the empty stage";
 
   Write("Json/mapData/6.json",
         Doc("", R"({"Name":"Car_Sedan1","Transform":[1,2,3],"Option":[]},)"
@@ -259,4 +260,89 @@ TEST_F(StageBuilderTest, HarnessWritesTenthsWithHalvesToEvenAndRebuilds) {
   EXPECT_NEAR(obj->GetChild(0)->localPosition().x, 0.2f, 1e-6) << "0.25 comes back as 0.2";
   EXPECT_EQ(obj->GetChild(1)->GetComponent<CartObject>()->_moveVelo, 2.0f) << "options keep whole units only";
   EXPECT_EQ(Cat("Player")->GetChild(0)->name(), "PlayerCar");
+}
+
+// ---------------------------------------------------------------- bounds and refusals
+
+TEST_F(StageBuilderTest, DocumentsPastTheBoundsAreRefusedAndTheRunningStageStays) {
+  Write("Json/mapData/7.json", Doc("", Entry("Car_Sedan1 a", {0, 0, 0, 0, 0, 0, 10, 10, 10})));
+  ASSERT_TRUE(StartStage(GM_STAGE, 7));
+  engine::Engine::RunFrames(3);
+  engine::Node* root = engine::Scene::Find("GameRoot");
+  ASSERT_EQ(Cat("Object")->childCount(), 1u);
+
+  const std::string entry = Entry("Car_Sedan1", {0, 0, 0, 0, 0, 0, 10, 10, 10});
+  std::string many = entry;
+  for (size_t i = 0; i < kMaxMapEntriesPerList; ++i) many += "," + entry;
+  std::string deep = "0";
+  for (int i = 0; i < 20; ++i) deep = "[" + deep + "]";
+  struct Case {
+    const char* name;
+    std::string doc;
+    const char* logPart;
+  };
+  const Case cases[] = {
+      {"too many entries", Doc("", many), "has 4097 entries, more than 4096"},
+      {"too big", Doc("", Entry("Car_Sedan1 " + std::string(kMaxMapDocumentBytes, 'x'), {0, 0, 0, 0, 0, 0, 10, 10, 10})),
+       "more than 1048576"},
+      {"too deep", R"({"InGameObject":[)" + deep + "]}", "nested deeper than 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("Json/mapData/8.json", c.doc);
+    std::string why;
+    EXPECT_FALSE(StartStage(GM_STAGE, 8, Options(), &why));
+    EXPECT_NE(why.find("Json/mapData/8"), std::string::npos) << why;
+    EXPECT_TRUE(LogHas(c.logPart)) << c.logPart;
+    EXPECT_EQ(engine::Scene::Find("GameRoot"), root) << "the running scene is not replaced";
+    EXPECT_EQ(Cat("Object")->childCount(), 1u);
+  }
+}
+
+TEST_F(StageBuilderTest, EmptyDocumentsAndBytesAfterANulAreLogged) {
+  Write("Json/mapData/5.json", "");
+  ASSERT_TRUE(StartStage(GM_STAGE, 5)) << "an empty document is a stage with nothing in it";
+  engine::Engine::RunFrames(2);
+  EXPECT_TRUE(LogHas("Json/mapData/5 is empty"));
+  EXPECT_TRUE(UIManager::Instance()->GetView<GameView>()->_isStageBuilt) << "the view still gets the empty stage";
+
+  Write("Json/mapData/6.json", "{}");
+  ASSERT_TRUE(StartStage(GM_STAGE, 6));
+  EXPECT_TRUE(LogHas("Json/mapData/6 has no entries"));
+
+  Write("Json/mapData/7.json", Doc("", Entry("Car_Sedan1 a", {0, 0, 0, 0, 0, 0, 10, 10, 10})) + std::string("\0,junk", 6));
+  ASSERT_TRUE(StartStage(GM_STAGE, 7));
+  engine::Engine::RunFrames(3);
+  EXPECT_EQ(Cat("Object")->childCount(), 1u);
+  EXPECT_TRUE(LogHas("Json/mapData/7 has a NUL byte; the 5 bytes after it were ignored"));
+}
+
+TEST_F(StageBuilderTest, ConsoleCommandsThatCannotDoTheirJobSayWhyAndChangeNothing) {
+  Write("Json/mapData/7.json", Doc("", Entry("Car_Sedan1 a", {0, 0, 0, 0, 0, 0, 10, 10, 10})));
+  ASSERT_TRUE(StartStage(GM_STAGE, 7));
+  engine::Engine::RunFrames(3);
+  engine::Node* root = engine::Scene::Find("GameRoot");
+  const size_t topLevel = engine::Scene::Roots().size();
+  struct Case {
+    const char* command;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"stage stage 99999999", "stage: no map document Json/mapData/99999999; nothing changed"},
+      {"stage multi 0", "stage: no map document Json/mapData/M00; nothing changed"},
+      {"spawn Json/mapData/7", "not a template: Json/mapData/7 is not a node tree (it has no \"name\")"},
+      {"spawn Json/textData", "not a template: Json/textData is not a node tree (it has no \"name\")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    engine::Console::BeginCapture();
+    engine::Console::Execute(c.command);
+    const auto out = engine::Console::EndCapture();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], c.says);
+    engine::Engine::RunFrames(1);
+    EXPECT_EQ(engine::Scene::Find("GameRoot"), root);
+    EXPECT_EQ(Cat("Object")->childCount(), 1u);
+    EXPECT_EQ(engine::Scene::Roots().size(), topLevel);
+  }
 }

@@ -2,12 +2,22 @@
 // killed with SIGKILL at a random moment; after each kill the stored document must parse and be,
 // byte for byte, the last document whose write had begun or the one before it.
 //
-//   crash_writer --trials 1000 --dir DIR [--seed S] [--max-delay-us U] [--plain]
+//   crash_writer --trials 1000 (--dir DIR | --temp) [--seed S] [--max-delay-us U] [--plain]
+//   crash_writer --power-cut --trials 1000 (--dir DIR | --temp) [--seed S] [--lost-flush]
 //   crash_writer --write DIR        (the writer loop alone, announcing "begin N" on stdout)
 //
 // --plain writes in place (truncate, write) instead of atomically: the check must then fail, which
-// shows that it can.
+// shows that it can. --temp works in a fresh temporary folder and removes it afterwards.
+//
+// --power-cut simulates losing power instead: a kill only loses what the process had not handed
+// to the system, a power cut also what the system had not made durable. Through the storage's
+// test seam the writer keeps a model of the disk: each file's contents as of its last fsync, the
+// folder's names as of its last fsync. At a random step of the writes everything since is dropped
+// and the writer stops; the folder is rebuilt from the model and must hold the previous or the
+// new document whole. --lost-flush makes the model's disk ignore file flushes (a disk that lies):
+// the check must then fail.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -187,9 +198,134 @@ int RunTrials(int trials, const fs::path& dir, unsigned seed, int maxDelayUs) {
   return totals.failures == 0 && keptAside == 0 ? 0 : 1;
 }
 
+// ---------------------------------------------------------------- power cut
+
+class PowerCutDisk : public engine::StorageObserver {
+ public:
+  using Names = std::map<std::string, ino_t>;
+  using Contents = std::map<ino_t, std::string>;
+
+  PowerCutDisk(fs::path folder, bool lostFlush) : folder_(std::move(folder)), lostFlush_(lostFlush) {}
+
+  // Everything on disk now is durable: the state a trial starts from.
+  void Start(long cutAfterSteps) {
+    names_ = CurrentNames();
+    data_.clear();
+    for (const auto& [name, ino] : names_) data_[ino] = ReadAll(folder_ / name);
+    steps_ = 0;
+    cutAfter_ = cutAfterSteps;
+    cut_ = false;
+    MaybeCut();
+  }
+  bool cut() const { return cut_; }
+
+  void After(Op op, const fs::path& p) override {
+    if (cut_ || op == Op::Read) return;
+    if (op == Op::Sync && !lostFlush_) {
+      struct stat st {};
+      if (::stat(p.c_str(), &st) == 0) data_[st.st_ino] = ReadAll(p);
+    }
+    if (op == Op::SyncDir && p == folder_) names_ = CurrentNames();
+    ++steps_;
+    MaybeCut();
+  }
+
+  // The folder as the disk would show it after the cut: names synced with their synced contents
+  // (a name whose contents never were is an empty file).
+  void Rebuild(const fs::path& into) const {
+    fs::remove_all(into);
+    fs::create_directories(into);
+    for (const auto& [name, ino] : frozenNames_) {
+      auto it = frozenData_.find(ino);
+      std::ofstream(into / name, std::ios::binary) << (it == frozenData_.end() ? std::string() : it->second);
+    }
+  }
+
+ private:
+  Names CurrentNames() const {
+    Names out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder_, ec)) {
+      struct stat st {};
+      if (::lstat(e.path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) out[e.path().filename().string()] = st.st_ino;
+    }
+    return out;
+  }
+  void MaybeCut() {
+    if (cut_ || steps_ < cutAfter_) return;
+    cut_ = true;
+    frozenNames_ = names_;
+    frozenData_.clear();
+    for (const auto& [name, ino] : names_)
+      if (auto it = data_.find(ino); it != data_.end()) frozenData_[ino] = it->second;
+  }
+
+  fs::path folder_;
+  bool lostFlush_;
+  Names names_, frozenNames_;
+  Contents data_, frozenData_;
+  long steps_ = 0, cutAfter_ = 0;
+  bool cut_ = false;
+};
+
+int RunPowerCuts(int trials, const fs::path& dir, unsigned seed, bool lostFlush) {
+  const fs::path json = dir / "Json";
+  fs::create_directories(json);
+  engine::Storage::SetRoot(dir);
+  game::FileManager* files = game::FileManager::Instance();
+  PowerCutDisk disk(json, lostFlush);
+  engine::Storage::SetObserver(&disk);
+  std::mt19937 rng(seed);
+  // About six steps make one write (open, write, flush, close, rename, folder sync): cuts land
+  // anywhere in the first eight writes of a trial.
+  std::uniform_int_distribution<long> cutAt(0, 48);
+  Totals totals;
+  for (int t = 0; t < trials; ++t) {
+    disk.Start(cutAt(rng));
+    bool first = false;
+    std::int32_t n = files->ReadUserInfo(first).saveCount;
+    std::int32_t lastBegun = n;
+    // What the writer does after the cut no longer reaches the model's disk.
+    while (!disk.cut()) {
+      ++n;
+      lastBegun = n;
+      Consts::UserInfo u = RecordOf(n);
+      if (!files->WriteUserInfo(u)) {
+        std::printf("trial %d: write %d failed\n", t, n);
+        engine::Storage::SetObserver(nullptr);
+        return 1;
+      }
+    }
+    engine::Log::Clear();
+    // The machine comes back: the folder is what the disk kept.
+    const fs::path rebuilt = dir / "rebuilt";
+    disk.Rebuild(rebuilt);
+    engine::Storage::SetObserver(nullptr);
+    fs::remove_all(json);
+    fs::rename(rebuilt, json);
+    engine::Storage::SetObserver(&disk);
+    ++totals.trials;
+    const std::string problem = Check(dir, lastBegun, totals);
+    if (!problem.empty()) {
+      ++totals.failures;
+      std::printf("trial %d: %s\n", t, problem.c_str());
+      // Start the next trial from a whole document again.
+      engine::Storage::SetObserver(nullptr);
+      Consts::UserInfo u = RecordOf(lastBegun);
+      files->WriteUserInfo(u);
+      engine::Storage::SetObserver(&disk);
+    }
+  }
+  engine::Storage::SetObserver(nullptr);
+  std::printf("power cuts %d failures %d (new document %d, previous document %d)\n", totals.trials, totals.failures,
+              totals.newer, totals.older);
+  return totals.failures == 0 ? 0 : 1;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: crash_writer --trials N --dir DIR [--seed S] [--max-delay-us U] [--plain]\n"
+               "usage: crash_writer --trials N (--dir DIR | --temp) [--seed S] [--max-delay-us U] [--plain]\n"
+               "       crash_writer --power-cut --trials N (--dir DIR | --temp) [--seed S] [--lost-flush]\n"
                "       crash_writer --write DIR\n");
   return 2;
 }
@@ -201,6 +337,7 @@ int main(int argc, char** argv) {
   int trials = 0, maxDelayUs = 20000;
   unsigned seed = std::random_device{}();
   fs::path dir;
+  bool powerCut = false, lostFlush = false, temp = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
     if (args[i] == "--write" && hasValue) {
@@ -213,14 +350,39 @@ int main(int argc, char** argv) {
       seed = static_cast<unsigned>(std::strtoul(args[++i].c_str(), nullptr, 10));
     } else if (args[i] == "--plain") {
       g_plain = true;
+    } else if (args[i] == "--power-cut") {
+      powerCut = true;
+    } else if (args[i] == "--lost-flush") {
+      lostFlush = true;
+    } else if (args[i] == "--temp") {
+      temp = true;
     } else if (args[i] == "--max-delay-us" && hasValue) {
       maxDelayUs = std::atoi(args[++i].c_str());
     } else {
       return Usage();
     }
   }
+  if (temp && dir.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "curbside-crash.XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return 2;
+    dir = pattern;
+  } else if (temp) {
+    return Usage();
+  }
   if (trials <= 0 || dir.empty() || maxDelayUs < 0) return Usage();
-  std::printf("seed %u, kill within %d us of the first write, %s writes\n", seed, maxDelayUs,
-              g_plain ? "plain in-place" : "atomic");
-  return RunTrials(trials, dir, seed, maxDelayUs);
+  int rc = 0;
+  if (powerCut) {
+    std::printf("seed %u, power cut at a random step of the writes, %s\n", seed,
+                lostFlush ? "a disk that loses file flushes" : "durable after each fsync");
+    rc = RunPowerCuts(trials, dir, seed, lostFlush);
+  } else {
+    std::printf("seed %u, kill within %d us of the first write, %s writes\n", seed, maxDelayUs,
+                g_plain ? "plain in-place" : "atomic");
+    rc = RunTrials(trials, dir, seed, maxDelayUs);
+  }
+  if (temp) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  return rc;
 }

@@ -2,6 +2,7 @@
 # Kills a progress-record writer with SIGKILL at random moments and checks the stored document
 # after every kill; prints the count of trials and failures and exits non-zero on any failure.
 # Usage: tools/crashtest/run.sh [build-dir] [trials] [crash_writer options: --seed S, --plain, ...]
+# With --power-cut it simulates power cuts instead of kills (see crash_writer.cpp).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-"$here/../../build"}
