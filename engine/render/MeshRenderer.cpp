@@ -34,6 +34,15 @@ const std::shared_ptr<Mesh>& MeshRenderer::sharedMesh() {
   return mesh_;
 }
 
+const std::shared_ptr<Mesh>& MeshRenderer::farMesh() {
+  if (!lodResolved_ || lodPath_ != lodMesh) {
+    lodPath_ = lodMesh;
+    lodResolved_ = true;
+    lod_ = lodMesh.empty() ? nullptr : Mesh::Load(lodMesh);
+  }
+  return lod_;
+}
+
 void MeshRenderer::SetMesh(std::shared_ptr<Mesh> m) {
   mesh_ = std::move(m);
   mesh = meshPath_ = mesh_ ? mesh_->path : "";

@@ -1,7 +1,8 @@
 #pragma once
 // Draws a mesh resource with one material per submesh (the last material repeats when there are
 // fewer). Template fields: "mesh" (resource path), "materials" (list of material paths),
-// "castShadows", "receiveShadows". Paths are resolved on first draw and again when they change;
+// "castShadows", "receiveShadows", and a level of detail: "lodMesh" is drawn instead of "mesh" when
+// the camera is farther than "lodDistance" metres (0: never), and always into the shadow map. Paths are resolved on first draw and again when they change;
 // SetMesh/SetMaterial assign loaded resources directly and keep the paths in step.
 #include <memory>
 #include <string>
@@ -22,18 +23,25 @@ class MeshRenderer : public Component {
   std::vector<std::string> materials;
   bool castShadows = true;
   bool receiveShadows = true;
+  std::string lodMesh;
+  float lodDistance = 0;
 
   void Fields(FieldIO& io) override {
     io("mesh", mesh);
     io("materials", materials);
     io("castShadows", castShadows);
     io("receiveShadows", receiveShadows);
+    io("lodMesh", lodMesh);
+    io("lodDistance", lodDistance);
   }
   void OnEnable() override;
   void OnDisable() override;
 
   // The resolved mesh (null when the path names none).
   const std::shared_ptr<Mesh>& sharedMesh();
+  // The far mesh (null without one; the near mesh stands in where it does not load). Drawn with
+  // the near mesh's materials, so its submeshes follow the same order.
+  const std::shared_ptr<Mesh>& farMesh();
   void SetMesh(std::shared_ptr<Mesh> m);
   // The material drawn for `submesh` (the fallback when none resolves).
   const std::shared_ptr<Material>& GetMaterial(size_t submesh);
@@ -57,6 +65,9 @@ class MeshRenderer : public Component {
   std::shared_ptr<Mesh> mesh_;
   std::string meshPath_;
   bool meshResolved_ = false;
+  std::shared_ptr<Mesh> lod_;
+  std::string lodPath_;
+  bool lodResolved_ = false;
   std::vector<std::shared_ptr<Material>> materials_;
   std::vector<std::string> materialPaths_;
   bool boundsValid_ = false;

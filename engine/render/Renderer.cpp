@@ -822,9 +822,12 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
   signature = Mix(Mix(Mix(Mix(signature, Bits(c.y)), Bits(c.z)), Bits(dir.x)), Bits(dir.y) ^ (Bits(dir.z) << 32));
   for (MeshRenderer* r : MeshRenderer::All()) {
     if (!r->castShadows || r->node()->layer() == 5) continue;
-    const auto& mesh = r->sharedMesh();
+    std::shared_ptr<Mesh> mesh = r->sharedMesh();
     Vec3 mn, mx;
     if (!mesh || !r->GetWorldBounds(mn, mx) || !frustum.Intersects(mn, mx)) continue;
+    // A shadow is soft and small on screen: the far mesh throws it.
+    if (r->lodDistance > 0)
+      if (const auto& lod = r->farMesh(); lod && EnsureMesh(*lod)) mesh = lod;
     if (!EnsureMesh(*mesh)) continue;
     if (r->FramesStill() >= kStillFrames) {
       still.push_back({r, mesh.get()});
@@ -1072,11 +1075,23 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
   s.items.clear();
   s.blendedItems.clear();
   s.matrices.clear();
+  // A zoomed-in camera sees a far object as large as a near one: the switch distance follows
+  // the field of view (60 degrees as drawn).
+  const float lodRange = cam.orthographic ? 0.0f
+                         : RenderSettings::lodScale * std::tan(glm::radians(30.0f)) /
+                               std::tan(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f));
   for (MeshRenderer* r : MeshRenderer::All()) {
     if (!InMask(cam.cullingMask, r->node()->layer())) continue;
-    const auto& mesh = r->sharedMesh();
+    const auto& near = r->sharedMesh();
     Vec3 mn, mx;
-    if (!mesh || !r->GetWorldBounds(mn, mx) || !frustum.Intersects(mn, mx)) continue;
+    if (!near || !r->GetWorldBounds(mn, mx) || !frustum.Intersects(mn, mx)) continue;
+    Mesh* mesh = near.get();
+    if (r->lodDistance > 0 && lodRange > 0) {
+      const float far = r->lodDistance * lodRange;
+      const Vec3 d = (mn + mx) * 0.5f - pass.position;
+      if (glm::dot(d, d) > far * far)
+        if (const auto& lod = r->farMesh(); lod && EnsureMesh(*lod)) mesh = lod.get();
+    }
     if (!EnsureMesh(*mesh)) continue;
     const auto mi = static_cast<std::uint32_t>(s.matrices.size());
     s.matrices.push_back(r->node()->localToWorld());
@@ -1084,7 +1099,7 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
     for (std::uint32_t k = 0; k < mesh->submeshes.size(); ++k) {
       if (mesh->submeshes[k].indexCount == 0) continue;
       Material* m = r->GetMaterial(k).get();
-      Item it{mesh.get(), k, m, r->receiveShadows, mi, dist};
+      Item it{mesh, k, m, r->receiveShadows, mi, dist};
       (m->transparent ? s.blendedItems : s.items).push_back(it);
     }
     s.stats.instances++;
