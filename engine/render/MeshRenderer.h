@@ -42,6 +42,7 @@ class MeshRenderer : public Component {
   // The far mesh (null without one; the near mesh stands in where it does not load). Drawn with
   // the near mesh's materials, so its submeshes follow the same order.
   const std::shared_ptr<Mesh>& farMesh();
+  void SetFarMesh(std::shared_ptr<Mesh> m);
   void SetMesh(std::shared_ptr<Mesh> m);
   // The material drawn for `submesh` (the fallback when none resolves).
   const std::shared_ptr<Material>& GetMaterial(size_t submesh);
@@ -54,9 +55,11 @@ class MeshRenderer : public Component {
 
   // World-space box around the mesh; false without a mesh.
   bool GetWorldBounds(Vec3& mn, Vec3& mx);
-  // Frames since the node last moved, as seen by the calls to this (the renderer asks once a
-  // frame and keeps still casters in a cached shadow map).
-  std::int64_t FramesStill();
+  // Whether the node (or its mesh) has changed since the renderer first asked, as seen by the
+  // calls to this. The renderer asks once a frame: casters that never moved stay in the cached
+  // shadow map drawn at the stage's start; one that moved is drawn with the moving casters from
+  // then on, so that its coming to rest does not redraw the whole map.
+  bool HasMoved();
 
   static const std::vector<MeshRenderer*>& All() { return live_.items(); }
 
@@ -76,7 +79,7 @@ class MeshRenderer : public Component {
   const Mesh* boundsMesh_ = nullptr;
   Vec3 worldMin_{0}, worldMax_{0};
   std::uint64_t stillVersion_ = 0;
-  std::int64_t movedFrame_ = -1;
+  bool stillSeen_ = false, moved_ = false;
   const Mesh* stillMesh_ = nullptr;
   static inline LiveList<MeshRenderer> live_;
 };

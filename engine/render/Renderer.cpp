@@ -704,9 +704,6 @@ void DrawBatch(const Batch& b) {
 
 // ---- Shadows
 
-// Frames a caster must stand still before it goes into the cached static shadow map.
-constexpr std::int64_t kStillFrames = 30;
-
 std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
   h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
   return h;
@@ -758,7 +755,7 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
   // The region that gets shadows: the slice of the main camera's view up to the shadow distance,
   // bounded by a sphere (its size does not change as the camera turns, so edges do not shimmer)
   // whose centre moves in steps of an eighth of its size (so the static map lasts while the
-  // camera moves a little). A scene smaller than that region is covered whole instead, once.
+  // camera moves a little). A scene not much larger than that region is covered whole instead.
   const float n = std::max(cam.nearClipPlane, 0.01f);
   const float f = std::clamp(RenderSettings::shadowDistance, n + 1.0f, std::max(cam.farClipPlane, n + 1.0f));
   Mat4 proj;
@@ -793,7 +790,9 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
   if (sceneMin.x <= sceneMax.x) {
     const Vec3 sc = (sceneMin + sceneMax) * 0.5f;
     const float sr = std::ceil(glm::length(sceneMax - sceneMin) * 0.5f) + 1.0f;
-    if (sr <= radius) {
+    // Up to a little larger than the region the whole scene is covered, at a few per cent
+    // coarser texels: the cached map then lasts the whole stage however the camera moves.
+    if (sr <= radius * 1.25f) {
       center = glm::floor(sc + 0.5f);
       radius = sr + 1.0f;
     }
@@ -829,12 +828,17 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
     if (r->lodDistance > 0)
       if (const auto& lod = r->farMesh(); lod && EnsureMesh(*lod)) mesh = lod;
     if (!EnsureMesh(*mesh)) continue;
-    if (r->FramesStill() >= kStillFrames) {
+    // Only opaque submeshes go into the map: a renderer with none (a blob shadow) is no caster,
+    // and its coming and going must not redraw the cached map.
+    std::uint64_t opaque = 0;
+    for (std::uint32_t k = 0; k < mesh->submeshes.size() && k < 64; ++k)
+      if (!r->GetMaterial(k)->transparent && mesh->submeshes[k].indexCount > 0) opaque |= 1ull << k;
+    if (!opaque) continue;
+    if (!r->HasMoved()) {
       still.push_back({r, mesh.get()});
-      signature = Mix(Mix(Mix(signature, reinterpret_cast<std::uintptr_t>(r)), r->node()->transformVersion()),
-                      reinterpret_cast<std::uintptr_t>(mesh.get()) ^ (mesh->version << 48));
-      for (std::uint32_t k = 0; k < mesh->submeshes.size(); ++k)
-        signature = Mix(signature, r->GetMaterial(k)->transparent ? 2 : 1);
+      signature = Mix(Mix(Mix(Mix(signature, reinterpret_cast<std::uintptr_t>(r)), r->node()->transformVersion()),
+                          reinterpret_cast<std::uintptr_t>(mesh.get()) ^ (mesh->version << 48)),
+                      opaque);
     } else {
       moving.push_back({r, mesh.get()});
     }
