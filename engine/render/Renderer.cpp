@@ -12,7 +12,7 @@
 #include <unordered_set>
 
 #include "engine/Engine.h"
-#include "engine/Picture.h"
+#include "engine/render/Picture.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
 #include "engine/Startup.h"
@@ -1542,6 +1542,14 @@ const RenderStats& Renderer::lastStats() { return S().stats; }
 
 void Renderer::BreakSurfaceShaderForTests(bool broken) { S().breakSurface = broken; }
 bool Renderer::usingFallbackShader() { return S().fallback; }
+
+namespace {
+// At static initialisation: tests open windows without running the start-up hooks.
+[[maybe_unused]] const bool kContextHooks = [] {
+  Window::SetContextHooks({[](bool gles) { return Renderer::OnContextCreated(gles); }, [] { Renderer::OnContextLost(); }});
+  return true;
+}();
+}  // namespace
 
 CURBSIDE_STARTUP(RendererSystems, 20) {
   // A window draws every frame; headless runs draw only when asked (screenshots, tests).

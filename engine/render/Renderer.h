@@ -14,7 +14,7 @@
 
 #include "engine/Math.h"
 #include "engine/render/Texture.h"
-#include "engine/ui/DrawList.h"
+#include "engine/render/DrawList.h"
 
 namespace engine {
 
