@@ -1,7 +1,7 @@
 #pragma once
 // The renderer's own state and the parts of a frame, shared by its files (not for other code):
 //   GLResources.cpp  GPU objects: textures, meshes, programs, frame and shadow targets
-//   DrawLists.cpp    culling, the instanced batches and their draws, the UI list and debug text
+//   Batching.cpp     culling, the instanced batches and their draws, the UI list and debug text
 //   ShadowPass.cpp   the directional light's cached and moving shadow maps
 //   CameraPass.cpp   one camera's opaque and blended draws, and the frame's light
 //   Renderer.cpp     the public API and the frame order
@@ -199,7 +199,7 @@ void EnsureShadowMap(int res);
 void DeleteFrameTarget(FrameTarget& f);
 void EnsureFrameTarget(int w, int h, int wanted);
 
-// DrawLists.cpp
+// Batching.cpp
 bool InMask(std::int32_t mask, int layer);
 void MakeBatches(std::vector<Item>& items, const std::vector<Mat4>& matrices, std::vector<Batch>& batches,
                  std::vector<Mat4>& instanceData, bool byMaterial);
