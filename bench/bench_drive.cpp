@@ -8,17 +8,24 @@
 //   ours_us, bullet_us  the two step times, microseconds (for the record, never asserted)
 // and a 60 s headless drive through the whole frame loop:
 //   realtime  seconds of play per second of wall time
+// and each shipped stage (1, 12, 111, 300, 600, 573; 0 is the first challenge stage) driven
+// headless for 3600 frames as the console drives it (`drive; lever 0; pedal 1; wheel 200`):
+//   realtime  the same, over the 3600 frames after the stage is built (realtime_cpu: by this
+//             thread's CPU time)
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/GameBenchMain.h"
+#include "engine/Console.h"
 #include "engine/Engine.h"
 #include "engine/Node.h"
 #include "engine/Startup.h"
@@ -316,9 +323,39 @@ void BM_SixtySecondDrive(benchmark::State& state) {
   state.counters["realtime"] = 60.0 * static_cast<double>(state.iterations()) / wall;
 }
 
+void BM_ShippedStageDrive(benchmark::State& state) {
+  const bool challenge = state.range(0) == 0;
+  const std::string start = std::string(challenge ? "stage challenge 1" : "stage stage " + std::to_string(state.range(0))) +
+                            "; frames 10; drive; lever 0; pedal 1; wheel 200";
+  double wall = 0, cpu = 0;
+  const auto threadCpu = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    Engine::ResetForTests();
+    Console::ExecuteScript(start);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = threadCpu();
+    Engine::RunFrames(3600);
+    cpu += threadCpu() - c0;
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  }
+  Engine::ResetForTests();
+  state.counters["realtime"] = 60.0 * static_cast<double>(state.iterations()) / wall;
+  // On a loaded machine the wall clock counts the time others had the core: this does not.
+  state.counters["realtime_cpu"] = 60.0 * static_cast<double>(state.iterations()) / cpu;
+  state.counters["stage"] = challenge ? -1 : static_cast<double>(state.range(0));
+}
+
 BENCHMARK(BM_OursAgainstRawBullet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SixtySecondDrive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ShippedStageDrive)->ArgName("stage")->Arg(1)->Arg(12)->Arg(111)->Arg(300)->Arg(600)->Arg(573)->Arg(0)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+CURBSIDE_GAME_BENCHMARK_MAIN()

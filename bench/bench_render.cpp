@@ -19,6 +19,10 @@
 //                        casters, drawn each frame over the part of the still casters' map they
 //                        touch. S = 0 takes the pickups' shadows away (they keep their blob).
 //
+//   ShippedStage/stage:N a shipped stage (0: the first challenge stage) started and driven as a
+//                        player would, in the game's camera with the HUD: frame time, fps, the
+//                        longest frame of the start and of the drive.
+//
 // Every drawn frame follows one game frame (Engine::Frame, not timed), as in the game's loop.
 // Per frame: wall_ms (RenderFrame + Finish, the frame time), cpu_ms (this thread's CPU time over
 // the same span), proc_cpu_ms (the whole process, llvmpipe's rasterizer threads included) and
@@ -35,6 +39,7 @@
 #include <unistd.h>
 
 #include "bench/GameBenchMain.h"
+#include "engine/Console.h"
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -411,6 +416,58 @@ BENCHMARK(BM_RealStage)
     ->Args({0, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
+
+// A shipped stage as a player sees it: started the way the console's `stage` command starts it,
+// every frame of the start drawn (the longest is start_longest_ms, the loading popup up), then
+// driven with the controls bound (`drive; lever 0; pedal 1; wheel 100`) in the game's own camera
+// with the HUD, without multisampling as the live window on a software renderer draws. Each
+// iteration is one frame of that drive; wall_ms is its frame time, fps = 1000 / wall_ms.
+void BM_ShippedStage(benchmark::State& state) {
+  engine::Screen::SetSize(1280, 720);
+  if (!EnsureGl(state)) return;
+  const bool challenge = state.range(0) == 0;
+  const int stage = challenge ? 1 : static_cast<int>(state.range(0));
+  engine::Engine::ResetForTests();
+  engine::RenderSettings::msaaSamples = 0;
+  engine::Console::ExecuteScript(std::string(challenge ? "stage challenge " : "stage stage ") + std::to_string(stage));
+  double longest = 0;
+  int startFrames = 0;
+  for (; startFrames < 120; ++startFrames) {
+    engine::Engine::Frame();
+    const double w0 = Clock(CLOCK_MONOTONIC);
+    engine::Renderer::RenderFrame(false);
+    engine::Renderer::Finish();
+    longest = std::max(longest, Clock(CLOCK_MONOTONIC) - w0);
+    auto* view = game::UIManager::Instance()->GetView<game::GameView>();
+    if (view && view->_isStageBuilt && startFrames >= 60) break;
+  }
+  engine::Console::ExecuteScript("drive; lever 0; pedal 1; wheel 100");
+  for (int i = 0; i < 10; ++i) {
+    engine::Engine::Frame();
+    engine::Renderer::RenderFrame(false);
+  }
+  engine::Renderer::Finish();
+  Totals t;
+  double worst = 0;
+  for (auto _ : state) {
+    const double w0 = t.wall;
+    t.Draw(state);
+    worst = std::max(worst, t.wall - w0);
+  }
+  engine::RenderSettings::msaaSamples = -1;
+  t.Report(state, "");
+  state.counters["fps"] = t.frames && t.wall > 0 ? t.frames / t.wall : 0;
+  state.counters["play_longest_ms"] = worst * 1e3;
+  state.counters["start_longest_ms"] = longest * 1e3;
+  state.counters["start_frames"] = startFrames;
+  state.counters["over_triangle_budget"] = t.last.triangles > engine::RenderSettings::triangleBudget ? 1 : 0;
+  state.counters["stage"] = challenge ? -1 : stage;
+  ReportCounts(state, Count());
+  state.SetLabel(challenge ? "challenge 1" : "stage " + std::to_string(stage));
+}
+// 0 is the first challenge stage.
+BENCHMARK(BM_ShippedStage)->ArgName("stage")->Arg(1)->Arg(12)->Arg(111)->Arg(300)->Arg(600)->Arg(573)->Arg(0)
+    ->Unit(benchmark::kMillisecond)->Iterations(120);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Fields.h"
@@ -29,10 +30,17 @@ struct Collision {
   std::vector<ContactPoint> contacts;
 };
 
+// The frame hooks a component class overrides: the frame passes visit only the components that
+// have the hook (a scene has a thousand mesh renderers and colliders with none).
+enum ComponentHook : unsigned { kHookStart = 1, kHookFixedUpdate = 2, kHookUpdate = 4, kHookLateUpdate = 8 };
+constexpr unsigned kAllHooks = 15;
+
 class Component {
  public:
   virtual ~Component() = default;
   virtual const char* ClassName() const = 0;
+  // Which of the frame hooks the class overrides (CURBSIDE_COMPONENT fills it in).
+  virtual unsigned hooks() const { return kAllHooks; }
   // The serialisable settings, in declaration order (templates, `dump`, cloning).
   virtual void Fields(FieldIO&) {}
 
@@ -67,7 +75,18 @@ class Component {
   bool started_ = false;
   bool destroyed_ = false;
   int sceneSlot_ = -1;
+  int hookSlots_[4] = {-1, -1, -1, -1};  // in the pending starts and the three update lists
 };
+
+// The hooks `T` or one of its bases overrides: the member pointer names the class that declared it.
+template <class T>
+constexpr unsigned HookMaskOf() {
+  using Hook = void (Component::*)();
+  return (std::is_same_v<decltype(&T::Start), Hook> ? 0u : kHookStart) |
+         (std::is_same_v<decltype(&T::FixedUpdate), Hook> ? 0u : kHookFixedUpdate) |
+         (std::is_same_v<decltype(&T::Update), Hook> ? 0u : kHookUpdate) |
+         (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0u : kHookLateUpdate);
+}
 
 // Makes components by class name for templates.
 class ComponentRegistry {
@@ -89,10 +108,11 @@ struct ComponentRegistrar {
 }  // namespace engine
 
 // Inside a component class: its type name.
-#define CURBSIDE_COMPONENT(Class)                          \
- public:                                                   \
-  static constexpr const char* kClassName = #Class;        \
-  const char* ClassName() const override { return #Class; }
+#define CURBSIDE_COMPONENT(Class)                                        \
+ public:                                                                 \
+  static constexpr const char* kClassName = #Class;                      \
+  const char* ClassName() const override { return #Class; }              \
+  unsigned hooks() const override { return ::engine::HookMaskOf<Class>(); }
 
 // In the component's .cpp: makes it available to templates by name.
 #define CURBSIDE_REGISTER_COMPONENT(Class) \

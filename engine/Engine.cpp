@@ -11,7 +11,6 @@
 #include "engine/Scene.h"
 #include "engine/Template.h"
 #include "engine/Time.h"
-#include "engine/tween/Tween.h"
 
 namespace engine {
 namespace {
@@ -23,6 +22,7 @@ struct System {
 };
 struct EngineState {
   std::vector<System> systems;
+  std::vector<std::function<void()>> resetHooks;
   int nextId = 1;
   double accumulator = 0;
 };
@@ -98,9 +98,11 @@ void Engine::RunFrames(int count, float realDelta) {
   for (int i = 0; i < count; ++i) Frame(realDelta);
 }
 
+void Engine::AddResetHook(std::function<void()> fn) { S().resetHooks.push_back(std::move(fn)); }
+
 void Engine::ResetForTests() {
   Routines::Clear();
-  TweenManager::Clear();
+  for (auto& hook : S().resetHooks) hook();
   auto roots = Scene::Roots();
   for (auto& r : roots) Node::DestroyImmediate(r.get());
   Scene::FlushDestroyQueue();

@@ -23,8 +23,10 @@ class Engine {
 
   static void Frame(float realDelta = kHeadlessDelta);
   static void RunFrames(int count, float realDelta = kHeadlessDelta);
-  // Resets the clock, the scene and the routines (tests).
+  // Resets the clock, the scene, the routines and whatever registered a reset (tests).
   static void ResetForTests();
+  // Run by ResetForTests first: services above the core (tweens, say) clear their own state.
+  static void AddResetHook(std::function<void()> fn);
   static inline bool headless = true;
 };
 

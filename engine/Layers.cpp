@@ -13,10 +13,6 @@ struct LayerTable {
     names[2] = "Ignore Raycast";
     names[4] = "Water";
     names[5] = "UI";
-    names[8] = "Player";
-    names[9] = "PatrolStop";
-    names[10] = "HitObject";
-    names[11] = "HitEndObject";
     matrix.fill(~0u);
   }
 };
@@ -37,6 +33,15 @@ const std::string& Layers::LayerToName(int layer) {
   static const std::string empty;
   if (layer < 0 || layer >= kCount) return empty;
   return Table().names[layer];
+}
+
+bool Layers::SetName(int layer, std::string name) {
+  if (layer < 0 || layer >= kCount) return false;
+  auto& t = Table();
+  for (int i = 0; i < kCount; ++i)
+    if (i != layer && !name.empty() && t.names[i] == name) return false;
+  t.names[layer] = std::move(name);
+  return true;
 }
 
 bool Layers::Collides(int a, int b) {

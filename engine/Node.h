@@ -32,6 +32,11 @@ class Node : public std::enable_shared_from_this<Node> {
   void SetName(std::string name) { name_ = std::move(name); }
   int layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
+  // Set by what will move the node and its children (a body the physics drives, a looping
+  // animation): their shadows are drawn with the moving casters from the start instead of being
+  // drawn into the cached map and taken out of it again once the play starts.
+  bool movable() const { return movable_; }
+  void MarkMovable() { movable_ = true; }
 
   // Hierarchy.
   Node* parent() const { return parent_; }
@@ -151,6 +156,7 @@ class Node : public std::enable_shared_from_this<Node> {
   std::uint64_t id_;
   std::string name_;
   int layer_ = 0;
+  bool movable_ = false;
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -9,10 +9,20 @@
 
 namespace engine {
 namespace {
+// Components in creation order, with holes where one went until the next compaction.
+struct SlotList {
+  std::vector<Component*> slots;
+  size_t holes = 0;
+};
+// The pending starts (every component with a frame hook until it has started), then the
+// FixedUpdate, Update and LateUpdate lists.
+enum { kStarts, kFixed, kUpdate, kLate, kHookLists };
+
 struct SceneState {
   std::vector<NodePtr> roots;
   std::vector<Component*> slots;
   size_t holes = 0;
+  SlotList hooks[kHookLists];
   int passes = 0;
   std::vector<std::weak_ptr<Node>> destroyQueue;
   std::string currentPath;
@@ -26,7 +36,10 @@ SceneState& State() {
 
 void Scene::CompactSlots() {
   auto& s = State();
-  if (s.passes > 0 || s.holes == 0) return;
+  if (s.passes > 0) return;
+  bool any = s.holes > 0;
+  for (const SlotList& l : s.hooks) any |= l.holes > 0;
+  if (!any) return;
   size_t w = 0;
   for (size_t r = 0; r < s.slots.size(); ++r) {
     Component* c = s.slots[r];
@@ -36,6 +49,19 @@ void Scene::CompactSlots() {
   }
   s.slots.resize(w);
   s.holes = 0;
+  for (int k = 0; k < kHookLists; ++k) {
+    SlotList& l = s.hooks[k];
+    if (l.holes == 0) continue;
+    size_t out = 0;
+    for (size_t r = 0; r < l.slots.size(); ++r) {
+      Component* c = l.slots[r];
+      if (!c) continue;
+      c->hookSlots_[k] = static_cast<int>(out);
+      l.slots[out++] = c;
+    }
+    l.slots.resize(out);
+    l.holes = 0;
+  }
 }
 
 namespace {
@@ -49,18 +75,30 @@ Node* FindIn(const NodePtr& n, std::string_view name, bool includeInactive) {
 
 }  // namespace
 
+// Visits, in creation order, the components of `list` that exist when the pass begins and are
+// active and enabled when their turn comes.
 template <class Fn>
-void Scene::Pass(Fn&& fn) {
+void Scene::Pass(std::vector<Component*>& list, Fn&& fn) {
   auto& s = State();
   ++s.passes;
-  const size_t n = s.slots.size();
+  const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = s.slots[i];
+    Component* c = list[i];
     if (c && !c->destroyed() && c->isActiveAndEnabled()) fn(c);
   }
   --s.passes;
   CompactSlots();
 }
+
+namespace {
+void Drop(SlotList& l, int& slot, Component* c) {
+  if (slot >= 0 && static_cast<size_t>(slot) < l.slots.size() && l.slots[slot] == c) {
+    l.slots[slot] = nullptr;
+    ++l.holes;
+  }
+  slot = -1;
+}
+}  // namespace
 
 const std::vector<NodePtr>& Scene::Roots() { return State().roots; }
 
@@ -100,6 +138,13 @@ void Scene::RegisterComponent(Component* c) {
   auto& s = State();
   c->sceneSlot_ = static_cast<int>(s.slots.size());
   s.slots.push_back(c);
+  const unsigned h = c->hooks();
+  const unsigned want[kHookLists] = {h ? kAllHooks : 0u, kHookFixedUpdate, kHookUpdate, kHookLateUpdate};
+  for (int k = 0; k < kHookLists; ++k)
+    if (h & want[k]) {
+      c->hookSlots_[k] = static_cast<int>(s.hooks[k].slots.size());
+      s.hooks[k].slots.push_back(c);
+    }
 }
 
 void Scene::UnregisterComponent(Component* c) {
@@ -109,6 +154,7 @@ void Scene::UnregisterComponent(Component* c) {
     ++s.holes;
   }
   c->sceneSlot_ = -1;
+  for (int k = 0; k < kHookLists; ++k) Drop(s.hooks[k], c->hookSlots_[k], c);
 }
 
 void Scene::QueueDestroy(Node* n) { State().destroyQueue.push_back(n->weak()); }
@@ -124,28 +170,31 @@ void Scene::FlushDestroyQueue() {
   CompactSlots();
 }
 
-void Scene::ForEachComponent(const std::function<void(Component*)>& fn) { Pass(fn); }
+void Scene::ForEachComponent(const std::function<void(Component*)>& fn) { Pass(State().slots, fn); }
 
 void Scene::RunStarts() {
-  Pass([](Component* c) {
+  auto& s = State();
+  Pass(s.hooks[kStarts].slots, [&s](Component* c) {
     if (!c->started_) {
       c->started_ = true;
+      // Out of the pending list first: Start may destroy its own node.
+      Drop(s.hooks[kStarts], c->hookSlots_[kStarts], c);
       c->Start();
     }
   });
 }
 void Scene::RunFixedUpdate() {
-  Pass([](Component* c) {
+  Pass(State().hooks[kFixed].slots, [](Component* c) {
     if (c->started_) c->FixedUpdate();
   });
 }
 void Scene::RunUpdate() {
-  Pass([](Component* c) {
+  Pass(State().hooks[kUpdate].slots, [](Component* c) {
     if (c->started_) c->Update();
   });
 }
 void Scene::RunLateUpdate() {
-  Pass([](Component* c) {
+  Pass(State().hooks[kLate].slots, [](Component* c) {
     if (c->started_) c->LateUpdate();
   });
 }

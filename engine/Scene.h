@@ -56,7 +56,7 @@ class Scene {
   static void QueueDestroy(Node* n);
   static void CompactSlots();
   template <class Fn>
-  static void Pass(Fn&& fn);
+  static void Pass(std::vector<Component*>& list, Fn&& fn);
 };
 
 }  // namespace engine

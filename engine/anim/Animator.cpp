@@ -101,6 +101,11 @@ void Animation::Fields(FieldIO& io) {
   io("bobPeriod", bobPeriod);
 }
 
+// Before the first frame is drawn, so that the shadow map never takes it for a still caster.
+void Animation::Awake() {
+  if (spin != Vec3(0) || bobHeight != 0) node()->MarkMovable();
+}
+
 void Animation::Start() {
   startPosition_ = node()->localPosition();
   startRotation_ = node()->localRotation();

@@ -66,6 +66,7 @@ class Animation : public Component {
   float bobPeriod = 2;   // seconds for one bob
 
   void Fields(FieldIO& io) override;
+  void Awake() override;
   void Start() override;
   void Update() override;
 

@@ -229,7 +229,11 @@ void Rigidbody::Fields(FieldIO& io) {
   io("maxAngularVelocity", maxAngularVelocity);
 }
 
-void Rigidbody::OnEnable() { World::Get().Register(this); }
+void Rigidbody::OnEnable() {
+  // A body without gravity rests until something hits it: it counts as still until then.
+  if (isKinematic || useGravity) node()->MarkMovable();
+  World::Get().Register(this);
+}
 
 void Rigidbody::OnDisable() {
   World::Get().Unregister(this);

@@ -279,8 +279,15 @@ void World::WriteBack(BodyState& b) {
   if (b.written && SameTransform(t, b.lastWritten)) return;
   const Quat q = ToQuat(t.getRotation());
   const Vec3 p = ToVec3(t.getOrigin()) - q * b.com;
-  n->SetRotation(q);
-  n->SetPosition(p);
+  // A body at rest where its node stands (the round trip through Bullet differs in the last
+  // bits) leaves the node alone: what watches the node for movement sees none.
+  const Quat nq = n->rotation();
+  const float dq = std::min(glm::length(glm::vec4(q.x - nq.x, q.y - nq.y, q.z - nq.z, q.w - nq.w)),
+                            glm::length(glm::vec4(q.x + nq.x, q.y + nq.y, q.z + nq.z, q.w + nq.w)));
+  if (glm::length(p - n->position()) > 1e-6f || dq > 1e-6f) {
+    n->SetRotation(q);
+    n->SetPosition(p);
+  }
   n->localToWorld();
   b.seenVersion = n->transformVersion();
   b.lastWritten = t;

@@ -1,4 +1,6 @@
 // Ray queries against the world (game code and the wheels).
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
 #include <algorithm>
@@ -66,6 +68,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
   ColliderState* hit = nullptr;
   btVector3 normal{0, 0, 0};
   btVector3 from{0, 0, 0}, to{0, 0, 0};
+  bool exactGiven = false;  // the result being added is already the exact one
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const ObjectRec* rec = RecOf(static_cast<btCollisionObject*>(proxy->m_clientObject));
@@ -84,7 +87,7 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     btScalar fraction = r.m_hitFraction;
     btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    if (cs->shape) {
+    if (cs->shape && !exactGiven) {
       btTransform t = r.m_collisionObject->getWorldTransform();
       const auto* compound = r.m_collisionObject->getCollisionShape();
       if (compound->isCompound() && index >= 0 && index < static_cast<const btCompoundShape*>(compound)->getNumChildShapes())
@@ -102,6 +105,94 @@ struct RayCallback : btCollisionWorld::RayResultCallback {
     hit = cs;
     normal = n;
     return fraction;
+  }
+};
+bool HasExactHit(const btCollisionShape* shape) {
+  return shape->getShapeType() == BOX_SHAPE_PROXYTYPE || shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE;
+}
+
+// Hands the callback a child's hit with the child's index, as Bullet does for compounds.
+struct ChildResult : btCollisionWorld::RayResultCallback {
+  RayCallback& user;
+  int child;
+  ChildResult(RayCallback& u, int i) : user(u), child(i) { m_closestHitFraction = u.m_closestHitFraction; }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    btCollisionWorld::LocalShapeInfo info{-1, child};
+    btCollisionWorld::LocalShapeInfo* given = r.m_localShapeInfo;
+    if (!given) r.m_localShapeInfo = &info;
+    m_closestHitFraction = user.addSingleResult(r, normalInWorldSpace);
+    r.m_localShapeInfo = given;
+    return m_closestHitFraction;
+  }
+};
+
+// The world's ray test with one query per shape: boxes and spheres (the ground, walls, kerbs and
+// parked cars, alone or in a compound) answered exactly at once, any other shape through Bullet.
+struct ExactRayTest : btBroadphaseRayCallback {
+  RayCallback& cb;
+  btTransform fromT, toT;
+  explicit ExactRayTest(RayCallback& c) : cb(c) {
+    fromT.setIdentity();
+    fromT.setOrigin(c.from);
+    toT.setIdentity();
+    toT.setOrigin(c.to);
+    // As Bullet's own world ray test sets up its broadphase walk.
+    btVector3 dir = (c.to - c.from).normalized();
+    for (int i = 0; i < 3; ++i) m_rayDirectionInverse[i] = dir[i] == 0 ? BT_LARGE_FLOAT : 1 / dir[i];
+    m_signs[0] = m_rayDirectionInverse[0] < 0;
+    m_signs[1] = m_rayDirectionInverse[1] < 0;
+    m_signs[2] = m_rayDirectionInverse[2] < 0;
+    m_lambda_max = dir.dot(c.to - c.from);
+  }
+
+  void Exact(const btCollisionObject* obj, const btCollisionShape* shape, const btTransform& t, int child) {
+    btScalar fraction;
+    btVector3 normal;
+    if (!ExactRayHit(shape, t, cb.from, cb.to, fraction, normal) || fraction > cb.m_closestHitFraction) return;
+    btCollisionWorld::LocalShapeInfo info{-1, child};
+    btCollisionWorld::LocalRayResult r(obj, child >= 0 ? &info : nullptr, normal, fraction);
+    cb.exactGiven = true;
+    cb.addSingleResult(r, true);
+    cb.exactGiven = false;
+  }
+
+  void Child(const btCollisionObject* obj, const btCompoundShape* compound, int i) {
+    const btCollisionShape* shape = compound->getChildShape(i);
+    const btTransform t = obj->getWorldTransform() * compound->getChildTransform(i);
+    if (HasExactHit(shape)) return Exact(obj, shape, t, i);
+    btCollisionObjectWrapper wrap(nullptr, shape, obj, t, -1, i);
+    ChildResult forward(cb, i);
+    btCollisionWorld::rayTestSingleInternal(fromT, toT, &wrap, forward);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (cb.m_closestHitFraction == btScalar(0)) return false;
+    auto* obj = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!cb.needsCollision(obj->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = obj->getCollisionShape();
+    if (HasExactHit(shape)) {
+      Exact(obj, shape, obj->getWorldTransform(), -1);
+    } else if (shape->isCompound()) {
+      const auto* compound = static_cast<const btCompoundShape*>(shape);
+      if (const btDbvt* tree = compound->getDynamicAabbTree()) {
+        struct Leaves : btDbvt::ICollide {
+          ExactRayTest* test;
+          const btCollisionObject* obj;
+          const btCompoundShape* compound;
+          void Process(const btDbvtNode* leaf) override { test->Child(obj, compound, leaf->dataAsInt); }
+        } leaves;
+        leaves.test = this;
+        leaves.obj = obj;
+        leaves.compound = compound;
+        const btTransform inv = obj->getWorldTransform().inverse();
+        btDbvt::rayTest(tree->m_root, inv * cb.from, inv * cb.to, leaves);
+      } else {
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) Child(obj, compound, i);
+      }
+    } else {
+      btCollisionWorld::rayTestSingle(fromT, toT, obj, shape, obj->getWorldTransform(), cb);
+    }
+    return true;
   }
 };
 }  // namespace
@@ -124,7 +215,8 @@ bool World::Raycast(const Vec3& origin, const Vec3& dir, float maxDistance, unsi
   cb.queryLayer = queryLayer;
   cb.from = from;
   cb.to = to;
-  world_->rayTest(from, to, cb);
+  ExactRayTest test(cb);
+  world_->getBroadphase()->rayTest(from, to, test);
   if (!cb.hit) return false;
   out.distance = cb.m_closestHitFraction * dist;
   out.point = origin + d * out.distance;

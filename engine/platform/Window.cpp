@@ -12,11 +12,9 @@
 #include "engine/Input.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
-#include "engine/Picture.h"
 #include "engine/Resources.h"
 #include "engine/Storage.h"
 #include "engine/platform/Screen.h"
-#include "engine/render/Renderer.h"
 
 namespace engine {
 namespace {
@@ -77,22 +75,32 @@ void SetContextAttributes(bool gles) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
 }
 
-// Creates the window with a context of the wanted kind; on Auto tries desktop GL, then ES.
+Window::ContextHooks& Hooks() {
+  static Window::ContextHooks h;
+  return h;
+}
+Window::IconDecoder& IconDecoderSlot() {
+  static Window::IconDecoder d;
+  return d;
+}
+
 void SetIcon(SDL_Window* window, const std::string& path) {
   if (path.empty()) return;
   const auto bytes = Resources::ReadBytes(path, {".png"});
-  const auto picture = bytes ? Picture::Decode(*bytes, path) : nullptr;
-  if (!picture) {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgba;
+  const auto& decode = IconDecoderSlot();
+  if (!bytes || !decode || !decode(*bytes, path, w, h, rgba) || rgba.size() != static_cast<size_t>(w) * h * 4) {
     Log::Write("Window: no icon picture at " + path);
     return;
   }
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(picture->pixels.data(), picture->width, picture->height, 32,
-                                                            picture->width * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return;
   SDL_SetWindowIcon(window, surface);  // SDL copies the pixels
   SDL_FreeSurface(surface);
 }
 
+// Creates the window with a context of the wanted kind; on Auto tries desktop GL, then ES.
 bool CreateWindowAndContext(const char* title, int x, int y, int w, int h, Uint32 flags, std::string* error) {
   auto& st = W();
   const GlApi want = Wanted();
@@ -124,7 +132,7 @@ bool CreateWindowAndContext(const char* title, int x, int y, int w, int h, Uint3
     st.context = ctx;
     st.gles = gles;
     st.current = gles ? GlApi::Gles : GlApi::Desktop;
-    if (Renderer::OnContextCreated(gles)) return true;
+    if (!Hooks().created || Hooks().created(gles)) return true;
     why = "the GL context cannot draw (see the log)";
     SDL_GL_DeleteContext(ctx);
     SDL_DestroyWindow(win);
@@ -273,6 +281,9 @@ void HandleKey(const SDL_KeyboardEvent& k) {
 
 }  // namespace
 
+void Window::SetContextHooks(ContextHooks hooks) { Hooks() = std::move(hooks); }
+void Window::SetIconDecoder(IconDecoder decoder) { IconDecoderSlot() = std::move(decoder); }
+
 std::string Window::KeyName(int code) {
   if (code >= SDLK_a && code <= SDLK_z) return std::string(1, static_cast<char>(code));
   if (code >= SDLK_0 && code <= SDLK_9) return std::string(1, static_cast<char>(code));
@@ -384,7 +395,7 @@ void Window::Close() {
   if (!st.window) return;
   SaveSize();
   SDL_GL_MakeCurrent(st.window, st.context);
-  Renderer::OnContextLost();
+  if (Hooks().lost) Hooks().lost();
   SDL_GL_DeleteContext(st.context);
   SDL_DestroyWindow(st.window);
   st.window = nullptr;

@@ -11,8 +11,10 @@
 //
 // Headless runs open no window; the renderer may ask for an offscreen one (OpenOffscreen) that
 // draws through SDL's "offscreen" video driver with no display at all.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -67,6 +69,20 @@ class Window {
 
   // Key name for an SDL keycode ("" for keys the game has no name for).
   static std::string KeyName(int sdlKeycode);
+
+  // What draws into the window's context, told of its life: `created` (with whether it is GL ES)
+  // returns false when nothing can be drawn with it, and the context is given up; `lost` runs
+  // while the context is still current, before it goes. The renderer sets these.
+  struct ContextHooks {
+    std::function<bool(bool gles)> created;
+    std::function<void()> lost;
+  };
+  static void SetContextHooks(ContextHooks hooks);
+  // Decodes the icon's picture file into RGBA rows from the top; false when it cannot. The
+  // picture decoder sets it.
+  using IconDecoder = std::function<bool(const std::string& bytes, const std::string& name, int& width, int& height,
+                                         std::vector<std::uint8_t>& rgba)>;
+  static void SetIconDecoder(IconDecoder decoder);
 };
 
 }  // namespace engine

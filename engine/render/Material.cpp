@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "engine/Picture.h"
+#include "engine/render/Picture.h"
 #include "engine/Log.h"
 #include "engine/Startup.h"
 

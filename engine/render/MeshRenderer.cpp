@@ -2,7 +2,6 @@
 
 #include "engine/Log.h"
 #include "engine/Node.h"
-#include "engine/Time.h"
 
 namespace engine {
 
@@ -32,6 +31,21 @@ void MeshRenderer::Resolve() {
 const std::shared_ptr<Mesh>& MeshRenderer::sharedMesh() {
   Resolve();
   return mesh_;
+}
+
+const std::shared_ptr<Mesh>& MeshRenderer::farMesh() {
+  if (!lodResolved_ || lodPath_ != lodMesh) {
+    lodPath_ = lodMesh;
+    lodResolved_ = true;
+    lod_ = lodMesh.empty() ? nullptr : Mesh::Load(lodMesh);
+  }
+  return lod_;
+}
+
+void MeshRenderer::SetFarMesh(std::shared_ptr<Mesh> m) {
+  lod_ = std::move(m);
+  lodMesh = lodPath_ = lod_ ? lod_->path : "";
+  lodResolved_ = true;
 }
 
 void MeshRenderer::SetMesh(std::shared_ptr<Mesh> m) {
@@ -112,15 +126,16 @@ bool MeshRenderer::GetWorldBounds(Vec3& mn, Vec3& mx) {
 
 namespace engine {
 
-std::int64_t MeshRenderer::FramesStill() {
+bool MeshRenderer::HasMoved() {
   const auto v = node() ? node()->transformVersion() : 0;
   const Mesh* m = mesh_.get();
-  if (movedFrame_ < 0 || v != stillVersion_ || m != stillMesh_) {
-    stillVersion_ = v;
-    stillMesh_ = m;
-    movedFrame_ = Time::frameCount;
-  }
-  return Time::frameCount - movedFrame_;
+  if (stillSeen_ && (v != stillVersion_ || m != stillMesh_)) moved_ = true;
+  if (!stillSeen_)
+    for (const Node* n = node(); n && !moved_; n = n->parent()) moved_ = n->movable();
+  stillSeen_ = true;
+  stillVersion_ = v;
+  stillMesh_ = m;
+  return moved_;
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // Draws a mesh resource with one material per submesh (the last material repeats when there are
 // fewer). Template fields: "mesh" (resource path), "materials" (list of material paths),
-// "castShadows", "receiveShadows". Paths are resolved on first draw and again when they change;
+// "castShadows", "receiveShadows", and a level of detail: "lodMesh" is drawn instead of "mesh" when
+// the camera is farther than "lodDistance" metres (0: never), and always into the shadow map. Paths are resolved on first draw and again when they change;
 // SetMesh/SetMaterial assign loaded resources directly and keep the paths in step.
 #include <memory>
 #include <string>
@@ -22,18 +23,26 @@ class MeshRenderer : public Component {
   std::vector<std::string> materials;
   bool castShadows = true;
   bool receiveShadows = true;
+  std::string lodMesh;
+  float lodDistance = 0;
 
   void Fields(FieldIO& io) override {
     io("mesh", mesh);
     io("materials", materials);
     io("castShadows", castShadows);
     io("receiveShadows", receiveShadows);
+    io("lodMesh", lodMesh);
+    io("lodDistance", lodDistance);
   }
   void OnEnable() override;
   void OnDisable() override;
 
   // The resolved mesh (null when the path names none).
   const std::shared_ptr<Mesh>& sharedMesh();
+  // The far mesh (null without one; the near mesh stands in where it does not load). Drawn with
+  // the near mesh's materials, so its submeshes follow the same order.
+  const std::shared_ptr<Mesh>& farMesh();
+  void SetFarMesh(std::shared_ptr<Mesh> m);
   void SetMesh(std::shared_ptr<Mesh> m);
   // The material drawn for `submesh` (the fallback when none resolves).
   const std::shared_ptr<Material>& GetMaterial(size_t submesh);
@@ -46,9 +55,11 @@ class MeshRenderer : public Component {
 
   // World-space box around the mesh; false without a mesh.
   bool GetWorldBounds(Vec3& mn, Vec3& mx);
-  // Frames since the node last moved, as seen by the calls to this (the renderer asks once a
-  // frame and keeps still casters in a cached shadow map).
-  std::int64_t FramesStill();
+  // Whether the node (or its mesh) has changed since the renderer first asked, as seen by the
+  // calls to this. The renderer asks once a frame: casters that never moved stay in the cached
+  // shadow map drawn at the stage's start; one that moved is drawn with the moving casters from
+  // then on, so that its coming to rest does not redraw the whole map.
+  bool HasMoved();
 
   static const std::vector<MeshRenderer*>& All() { return live_.items(); }
 
@@ -57,6 +68,9 @@ class MeshRenderer : public Component {
   std::shared_ptr<Mesh> mesh_;
   std::string meshPath_;
   bool meshResolved_ = false;
+  std::shared_ptr<Mesh> lod_;
+  std::string lodPath_;
+  bool lodResolved_ = false;
   std::vector<std::shared_ptr<Material>> materials_;
   std::vector<std::string> materialPaths_;
   bool boundsValid_ = false;
@@ -65,7 +79,7 @@ class MeshRenderer : public Component {
   const Mesh* boundsMesh_ = nullptr;
   Vec3 worldMin_{0}, worldMax_{0};
   std::uint64_t stillVersion_ = 0;
-  std::int64_t movedFrame_ = -1;
+  bool stillSeen_ = false, moved_ = false;
   const Mesh* stillMesh_ = nullptr;
   static inline LiveList<MeshRenderer> live_;
 };

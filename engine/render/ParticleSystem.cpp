@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Picture.h"
+#include "engine/render/Picture.h"
 #include "engine/Node.h"
 #include "engine/Time.h"
 

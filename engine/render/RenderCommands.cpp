@@ -3,6 +3,7 @@
 #include "engine/Json.h"
 #include "engine/Startup.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
@@ -28,6 +29,8 @@ CURBSIDE_STARTUP(RenderCommands, 100) {
     j["shadowDrawCalls"] = s.shadowDrawCalls;
     j["instances"] = s.instances;
     j["triangles"] = s.triangles;
+    j["triangleBudget"] = RenderSettings::triangleBudget;
+    j["overBudget"] = s.triangles > RenderSettings::triangleBudget;
     j["particles"] = s.particles;
     j["cpuMs"] = static_cast<float>(s.cpuMilliseconds);
     Console::Print(DumpJson(j));

@@ -30,6 +30,11 @@ struct RenderSettings {
   // Multisampling of the frame (0, 2 or 4); -1 chooses: 4, except for the live window on a
   // software renderer, where it would cost about half the frame rate (screenshots keep 4).
   static inline int msaaSamples = -1;
+  // Far meshes (MeshRenderer "lodMesh") take over at lodScale times each renderer's lodDistance
+  // (0: always the near mesh).
+  static inline float lodScale = 1.0f;
+  // Camera triangles a frame may draw on a shipped stage; `renderstats` reports the frame against it.
+  static inline int triangleBudget = 150000;
   // Reported by the frame-rate overlay.
   static inline int qualityLevel = 2;
 };

@@ -1,5 +1,6 @@
 #pragma once
-// The OpenGL renderer (3.3 core or ES 3.0 through libepoxy). Each frame: the directional light's
+// The OpenGL renderer (3.3 core or ES 3.0 through libepoxy); its frame order is one table in
+// Renderer.cpp, its parts are listed in RenderInternal.h. Each frame: the directional light's
 // shadow map, then every enabled camera — those that draw into a texture first, then the screen
 // cameras, each group by depth — with opaque meshes batched into one instanced draw per (mesh,
 // submesh, material), transparent meshes and particles back to front, and last the UI draw list
@@ -14,7 +15,7 @@
 
 #include "engine/Math.h"
 #include "engine/render/Texture.h"
-#include "engine/ui/DrawList.h"
+#include "engine/render/DrawList.h"
 
 namespace engine {
 

@@ -133,6 +133,14 @@ void TweenManager::Clear() {
   if (!s.updating) s.tweens.clear();
 }
 
+namespace {
+// At static initialisation: tests reset the engine without running the start-up hooks.
+[[maybe_unused]] const bool kClearedOnReset = [] {
+  Engine::AddResetHook([] { TweenManager::Clear(); });
+  return true;
+}();
+}  // namespace
+
 }  // namespace engine
 
 CURBSIDE_STARTUP(TweenSystem, 20) {

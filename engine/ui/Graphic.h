@@ -7,7 +7,7 @@
 #include "engine/Math.h"
 #include "engine/Resources.h"
 #include "engine/render/Texture.h"
-#include "engine/ui/DrawList.h"
+#include "engine/render/DrawList.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {

@@ -1,6 +1,6 @@
 #include "engine/ui/SpriteDecode.h"
 
-#include "engine/Picture.h"
+#include "engine/render/Picture.h"
 
 namespace engine {
 

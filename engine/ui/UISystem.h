@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/ui/Canvas.h"
-#include "engine/ui/DrawList.h"
+#include "engine/render/DrawList.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 #include <stb/stb_image_write.h>
 #include <webp/encode.h>
 
-#include "engine/Picture.h"
+#include "engine/render/Picture.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
 

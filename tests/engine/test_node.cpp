@@ -38,6 +38,21 @@ class Killer : public Component {
   }
 };
 
+// Hooks declared by a base class still count for the class that registers.
+class LateBase : public Component {
+ public:
+  void LateUpdate() override { g_events.push_back(std::string(ClassName()) + ".LateUpdate"); }
+};
+class LateChild : public LateBase {
+  CURBSIDE_COMPONENT(LateChild)
+};
+class Silent : public Component {
+  CURBSIDE_COMPONENT(Silent)
+};
+static_assert(HookMaskOf<LateChild>() == kHookLateUpdate);
+static_assert(HookMaskOf<Probe>() == (kHookStart | kHookFixedUpdate | kHookUpdate));
+static_assert(HookMaskOf<Silent>() == 0);
+
 class NodeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,6 +102,27 @@ TEST_F(NodeTest, RemovingAComponentEndsItAndLeavesTheOthers) {
   n->SetActive(false);
   n->SetActive(true);
   EXPECT_EQ(g_events, (std::vector<std::string>{"b.Update", "b.OnDisable", "b.OnEnable"})) << "the removed one stays out";
+}
+
+TEST_F(NodeTest, PassesVisitTheHookedInCreationOrderAndFollowEnabling) {
+  Node* n = Node::Create("a");
+  n->AddComponent<Silent>();
+  AddProbe(n, "a");
+  n->AddComponent<LateChild>();
+  Probe* b = AddProbe(Node::Create("b"), "b");
+  b->SetEnabled(false);
+  g_events.clear();
+  Engine::Frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"a.Start", "a.Update", "LateChild.LateUpdate"}));
+  // Enabled later, b starts then and updates after a, as it was made after a.
+  b->SetEnabled(true);
+  g_events.clear();
+  Engine::Frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"b.Start", "a.Update", "b.Update", "LateChild.LateUpdate"}));
+  n->SetActive(false);
+  g_events.clear();
+  Engine::Frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"b.Update"}));
 }
 
 TEST_F(NodeTest, InactiveParentDefersAwakeUntilActivated) {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/Log.h"
-#include "engine/Picture.h"
+#include "engine/render/Picture.h"
 #include "engine/Resources.h"
 #include "engine/Storage.h"
 

@@ -116,6 +116,7 @@ class RenderTest : public ::testing::TestWithParam<GlApi> {
     Engine::ResetForTests();
     Renderer::SetUIDrawListProvider(nullptr);
     RenderSettings::instancing = true;
+    RenderSettings::lodScale = 1;
     Screen::SetSize(1280, 720);
   }
 
@@ -164,10 +165,11 @@ TEST_P(RenderTest, ShadowIsDarkerThanLitGround) {
 
 TEST_P(RenderTest, ShadowsOfStillCastersAreDrawnOnceAndMovingOnesEveryFrame) {
   Camera* cam = Stage();
-  Shot();
-  Engine::RunFrames(30);  // everything has now stood still long enough
+  // The first frame draws the cached map; it serves every frame after it.
   auto a = Shot();
+  EXPECT_FALSE(Renderer::lastStats().shadowMapReused);
   EXPECT_GT(Renderer::lastStats().shadowDrawCalls, 0);
+  Engine::RunFrames(30);
   auto b = Shot();
   EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
   EXPECT_EQ(Renderer::lastStats().shadowDrawCalls, 0);
@@ -187,7 +189,6 @@ TEST_P(RenderTest, ShadowsOfStillCastersAreDrawnOnceAndMovingOnesEveryFrame) {
   // no trail of old shadows behind. (A far caster makes the scene larger than the shadowed
   // region, so the region stays put while the box moves.)
   AddMesh("FarBox", Mesh::Box(Vec3(2)), Mat(Vec4(0.5f, 0.5f, 0.5f, 1)), Vec3(400, 1, 400));
-  Engine::RunFrames(31);
   Shot();
   box_->SetPosition(Vec3(-3.5f, 1, -1));
   Shot();
@@ -200,6 +201,54 @@ TEST_P(RenderTest, ShadowsOfStillCastersAreDrawnOnceAndMovingOnesEveryFrame) {
   EXPECT_LT(Luma(At(*d, cam, Vec3(-5, 0, -0.6f))), litNow * 0.8f) << "the shadow is where the box is now";
   for (float x : {1.5f, -1.5f})
     EXPECT_GT(Luma(At(*d, cam, Vec3(x, 0, -0.6f))), litNow * 0.9f) << "a stale shadow at x " << x;
+
+  // Come to rest, the box stays with the moving casters: the cached map is not drawn again.
+  Engine::RunFrames(40);
+  auto e = Shot();
+  EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
+  EXPECT_EQ(Renderer::lastStats().shadowDrawCalls, 1);
+  EXPECT_EQ(d->pixels, e->pixels);
+}
+
+TEST_P(RenderTest, AMovableNodeNeverEntersTheCachedShadowMap) {
+  Stage();
+  Node* body = Node::Create("Body");
+  body->MarkMovable();
+  Node* car = AddMesh("Car", Mesh::Box(Vec3(1)), Mat(Vec4(0.2f, 0.2f, 0.8f, 1)), Vec3(3, 0.5f, 0));
+  car->SetParent(body);
+  Shot();
+  auto a = Shot();
+  EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
+  EXPECT_EQ(Renderer::lastStats().shadowDrawCalls, 1) << "the car is drawn over the cached map from the first frame";
+  // Its first move costs no redraw of the still casters.
+  body->SetPosition(Vec3(-2, 0, 0));
+  auto b = Shot();
+  EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
+  EXPECT_EQ(Renderer::lastStats().shadowDrawCalls, 1);
+  EXPECT_NE(a->pixels, b->pixels);
+}
+
+TEST_P(RenderTest, FarMeshTakesOverBeyondItsDistance) {
+  Camera* cam = Stage();  // the box is about 10 m from the camera
+  Light::All().front()->shadows = false;
+  auto* r = box_->GetComponent<MeshRenderer>();
+  r->SetFarMesh(Mesh::Plane(Vec2(2), Vec4(0.9f, 0.1f, 0.1f, 1)));
+  r->lodDistance = 20;
+  Shot();
+  const int nearTriangles = Renderer::lastStats().triangles;
+  RenderSettings::lodScale = 0.5f;
+  Shot();
+  const int farTriangles = Renderer::lastStats().triangles;
+  EXPECT_EQ(nearTriangles - farTriangles, 12 - 2) << "the box's 12 triangles gave way to the plate's 2";
+  // Zoomed in to 20 degrees the box looks near again.
+  cam->fieldOfView = 20;
+  Shot();
+  EXPECT_EQ(Renderer::lastStats().triangles, nearTriangles);
+  // Without a far mesh to load the near one stays.
+  r->lodMesh = "Models/NoSuchMesh";
+  cam->fieldOfView = 60;
+  Shot();
+  EXPECT_EQ(Renderer::lastStats().triangles, nearTriangles);
 }
 
 TEST_P(RenderTest, ClearFlagsOfALaterCamera) {
@@ -356,6 +405,8 @@ TEST_P(RenderTest, RepeatedMeshesAreInstancedWithTheSamePicture) {
   auto instanced = Shot();
   const RenderStats a = Renderer::lastStats();
   RenderSettings::instancing = false;
+  // The light turned by a hair: the cached shadow map is drawn again, one call per caster now.
+  Light::All().front()->node()->SetEulerAngles(Vec3(55.001f, 60, 0));
   auto single = Shot();
   const RenderStats b = Renderer::lastStats();
   EXPECT_EQ(a.instances, 42);

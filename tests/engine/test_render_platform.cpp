@@ -10,7 +10,7 @@
 
 #include "engine/Console.h"
 #include "engine/Engine.h"
-#include "engine/Picture.h"
+#include "engine/render/Picture.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Node.h"

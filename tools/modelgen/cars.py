@@ -162,6 +162,52 @@ def build_wheel(style, r, w, segments=14):
     return m
 
 
+# Beyond this distance (metres from the camera) a wheel is drawn in its far form: at that range it
+# covers a dozen pixels, and the full wheel's tread and spoke boxes are most of a car park's triangles.
+WHEEL_FAR_DISTANCE = 14.0
+
+
+def far_wheel_key(design):
+    return wheel_key(design) + '_Far'
+
+
+def build_wheel_far(style, r, w):
+    """The wheel for the distance: the same outline and colours as one closed lathe of fewer sides,
+    the spokes painted on its faces as alternate wedges."""
+    st = WHEEL_STYLES[style]
+    m = Mesh()
+    m.default_uv = UV_WHITE
+    h = w / 2.0
+    rim, lip = st['rim'], st.get('lip', shade(st['rim'], 1.25))
+    side = (0.13, 0.13, 0.14, 1)
+    rr = 0.64 if not st.get('chunky') else 0.58
+    n = st.get('spokes', 0)
+    segments = 2 * n if n else 10
+    cap = 0.3 * r if st.get('cap') else 0.0
+    # From the face's inner ring round the tyre to the other face's inner ring; the two faces are fans.
+    inner = [(-h + 0.03, cap)] if cap else []
+    prof = inner + [(-h + 0.022, rr * r), (-h, (rr + 0.14) * r), (-h + 0.04, r), (h - 0.04, r),
+                    (h, (rr + 0.14) * r), (h - 0.022, rr * r)] + [(h - 0.03, cap) for _ in inner]
+    cols = ([rim] if cap else []) + [lip, side, RUBBER, side, lip] + ([rim] if cap else [])
+    lathe(m, Frame(), prof, segments, cols, UV_WHITE)
+
+    def ring(x, rad):
+        return [Frame().point((x, rad * math.cos(2 * math.pi * (k + 0.5) / segments),
+                               rad * math.sin(2 * math.pi * (k + 0.5) / segments))) for k in range(segments)]
+
+    def wedge(k):
+        if cap:
+            return st['spoke']
+        return st['spoke'] if n and k % 2 == 0 else rim
+    first, last = ring(prof[0][0], prof[0][1]), ring(prof[-1][0], prof[-1][1])
+    c0, c1 = (-h + 0.035, 0.0, 0.0), (h - 0.035, 0.0, 0.0)
+    for k in range(segments):
+        k2 = (k + 1) % segments
+        m.poly([c0, first[k2], first[k]], wedge(k), UV_WHITE)
+        m.poly([last[k], last[k2], c1], wedge(k), UV_WHITE)
+    return m
+
+
 # -- bodies --------------------------------------------------------------------------------------
 
 

@@ -140,11 +140,12 @@ def shield_ring():
 
 # -- cars --------------------------------------------------------------------------------------------
 
-def car_children(name, b, info, out, wheel_path):
+def car_children(name, b, info, out, wheel_path, far_wheel_path):
     kids = []
     for wn in ('Wheel_Front_L', 'Wheel_Front_R', 'Wheel_Rear_L', 'Wheel_Rear_R'):
-        kids.append(T.node(wn, position=info['wheels'][wn],
-                           components=[T.mesh_renderer(wheel_path, [MAT + 'Cars_Mobile'])]))
+        wheel = T.mesh_renderer(wheel_path, [MAT + 'Cars_Mobile'])
+        wheel['fields'].update(lodMesh=far_wheel_path, lodDistance=cars.WHEEL_FAR_DISTANCE)
+        kids.append(T.node(wn, position=info['wheels'][wn], components=[wheel]))
     kids.append(T.node('Shadow', position=(0, 0.02, info['zc']),
                        scale=(info['width'] + 0.55, 1, info['length'] + 0.7),
                        components=[T.mesh_renderer('Models/Effects/ShadowBlob', [MAT + 'Shadow_Blob'])]))
@@ -157,14 +158,16 @@ def write_car(out, name, wheels_written):
     body = out.mesh('Models/Cars/' + name, b.m)
     wk = cars.wheel_key(design)
     wheel_path = 'Models/Cars/' + wk
+    far_wheel_path = 'Models/Cars/' + cars.far_wheel_key(design)
     if wk not in wheels_written:
         out.mesh(wheel_path, cars.build_wheel(design['wheel'], design['r'], design['ww']))
+        out.mesh(far_wheel_path, cars.build_wheel_far(design['wheel'], design['r'], design['ww']))
         wheels_written.add(wk)
     glow = out.mesh('Models/Cars/' + name + '_BrakeLamps', b.glow) if name != 'PatrolCar' else None
     mats = [MAT + 'Cars_Mobile']
     if len(b.m.subs) > 1 and b.m.subs[1]:
         mats.append(MAT + 'Cars_Beacon')
-    kids = car_children(name, b, info, out, wheel_path)
+    kids = car_children(name, b, info, out, wheel_path, far_wheel_path)
     if name != 'PatrolCar':
         # Lamp glow for braking, and the two shield looks; all hidden until the play shows them.
         kids.append(T.node('BrakeLamps', active=False,

@@ -1,4 +1,4 @@
-#include "engine/Picture.h"
+#include "engine/render/Picture.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +15,7 @@
 
 #include "engine/Log.h"
 #include "engine/Startup.h"
+#include "engine/platform/Window.h"
 
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -270,5 +271,21 @@ void Picture::ClearCache() { Cache().clear(); }
 CURBSIDE_STARTUP(PictureLoaders, 10) {
   for (const char* ext : {".png", ".jpg", ".jpeg", ".webp"}) Resources::RegisterLoader(ext, LoadPictureFile);
 }
+
+namespace {
+// The window's icon comes through here, so the window needs no picture decoding of its own.
+[[maybe_unused]] const bool kIconDecoder = [] {
+  Window::SetIconDecoder([](const std::string& bytes, const std::string& name, int& w, int& h,
+                            std::vector<std::uint8_t>& rgba) {
+    auto t = Picture::Decode(bytes, name);
+    if (!t) return false;
+    w = t->width;
+    h = t->height;
+    rgba = std::move(t->pixels);
+    return true;
+  });
+  return true;
+}();
+}  // namespace
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/ui/DrawList.h"
+#include "engine/render/DrawList.h"
 
 namespace engine {
 

@@ -1,0 +1,228 @@
+// The directional light's shadow: a cached map of the still casters, drawn when they, the light
+// or the covered region change, and the moving casters drawn each frame over the part of a copy
+// of it that they touch.
+#include "engine/render/RenderInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/Node.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
+
+namespace engine::gl {
+
+// ---- Shadows
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+std::uint64_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res) {
+  auto& s = S();
+  s.batches.clear();
+  s.instanceData.clear();
+  MakeBatches(s.items, s.matrices, s.batches, s.instanceData, false);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, res, res);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  if (clear) glClear(GL_DEPTH_BUFFER_BIT);
+  if (s.batches.empty()) return;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // Only the faces turned away from the light go into the map: lit surfaces then never shadow
+  // themselves (no acne), and the ground, facing the light, costs nothing to draw. The light
+  // looks down a right-handed view, so its front faces wind counter-clockwise.
+  glEnable(GL_CULL_FACE);
+  glFrontFace(GL_CCW);
+  glCullFace(GL_FRONT);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.0f, 2.0f);
+  glDisable(GL_BLEND);
+  UseProgram(s.shadow.id);
+  glUniformMatrix4fv(s.shadow.viewProj, 1, GL_FALSE, &viewProj[0][0]);
+  UploadInstances(s.instanceData);
+  const int before = s.stats.drawCalls;
+  for (const auto& b : s.batches) DrawBatch(b);
+  s.stats.shadowDrawCalls += s.stats.drawCalls - before;
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glCullFace(GL_BACK);
+}
+
+bool RenderShadowMap(Camera& cam, FrameLight& light) {
+  auto& s = S();
+  if (!s.shadow.id) return false;
+  EnsureShadowMap(RenderSettings::shadowResolution);
+  const int res = s.shadowRes;
+
+  // The region that gets shadows: the slice of the main camera's view up to the shadow distance,
+  // bounded by a sphere (its size does not change as the camera turns, so edges do not shimmer)
+  // whose centre moves in steps of an eighth of its size (so the static map lasts while the
+  // camera moves a little). A scene not much larger than that region is covered whole instead.
+  const float n = std::max(cam.nearClipPlane, 0.01f);
+  const float f = std::clamp(RenderSettings::shadowDistance, n + 1.0f, std::max(cam.farClipPlane, n + 1.0f));
+  Mat4 proj;
+  if (cam.orthographic) {
+    const float h = std::max(cam.orthographicSize, 1e-3f), a = cam.aspect();
+    proj = glm::ortho(-h * a, h * a, -h, h, n, f);
+  } else {
+    proj = glm::perspective(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)), cam.aspect(), n, f);
+  }
+  const Mat4 inv = glm::inverse(proj * cam.worldToCameraMatrix());
+  Vec3 corners[8];
+  Vec3 center(0);
+  for (int i = 0; i < 8; ++i) {
+    Vec4 c = inv * Vec4(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1, 1);
+    corners[i] = Vec3(c) / c.w;
+    center += corners[i] / 8.0f;
+  }
+  float radius = 0;
+  for (const auto& c : corners) radius = std::max(radius, glm::length(c - center));
+  if (!(radius > 0) || !IsFinite(center)) return false;
+  const float step = std::max(1.0f, std::ceil(radius / 8.0f));
+  center = glm::floor(center / step + 0.5f) * step;
+  radius = std::ceil(radius) + step;
+
+  Vec3 sceneMin(1e30f), sceneMax(-1e30f);
+  for (MeshRenderer* r : MeshRenderer::All()) {
+    Vec3 mn, mx;
+    if (!r->castShadows || r->node()->layer() == 5 /* UI */ || !r->GetWorldBounds(mn, mx)) continue;
+    sceneMin = glm::min(sceneMin, mn);
+    sceneMax = glm::max(sceneMax, mx);
+  }
+  if (sceneMin.x <= sceneMax.x) {
+    const Vec3 sc = (sceneMin + sceneMax) * 0.5f;
+    const float sr = std::ceil(glm::length(sceneMax - sceneMin) * 0.5f) + 1.0f;
+    // Up to a little larger than the region the whole scene is covered, at a few per cent
+    // coarser texels: the cached map then lasts the whole stage however the camera moves.
+    if (sr <= radius * 1.25f) {
+      center = glm::floor(sc + 0.5f);
+      radius = sr + 1.0f;
+    }
+  }
+
+  const Vec3 dir = -light.toLight;
+  const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+  const Mat4 view = glm::lookAt(Vec3(0), dir, up);
+  Vec3 c = Vec3(view * Vec4(center, 1));
+  const float texel = 2 * radius / static_cast<float>(res);
+  c.x = std::floor(c.x / texel) * texel;
+  c.y = std::floor(c.y / texel) * texel;
+  // Casters up to 150 m towards the light still throw their shadow into the region.
+  const Mat4 lightProj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius - 150.0f,
+                                    -c.z + radius + 1.0f);
+  const Mat4 viewProj = lightProj * view;
+  const Frustum frustum(viewProj);
+
+  // Casters in the light's box, still ones and moving ones apart.
+  struct Caster {
+    MeshRenderer* r;
+    Mesh* mesh;
+  };
+  std::vector<Caster> still, moving;
+  std::uint64_t signature = Mix(Mix(Mix(1, static_cast<std::uint64_t>(res)), Bits(radius)), Bits(c.x));
+  signature = Mix(Mix(Mix(Mix(signature, Bits(c.y)), Bits(c.z)), Bits(dir.x)), Bits(dir.y) ^ (Bits(dir.z) << 32));
+  for (MeshRenderer* r : MeshRenderer::All()) {
+    if (!r->castShadows || r->node()->layer() == 5) continue;
+    std::shared_ptr<Mesh> mesh = r->sharedMesh();
+    Vec3 mn, mx;
+    if (!mesh || !r->GetWorldBounds(mn, mx) || !frustum.Intersects(mn, mx)) continue;
+    // A shadow is soft and small on screen: the far mesh throws it.
+    if (r->lodDistance > 0)
+      if (const auto& lod = r->farMesh(); lod && EnsureMesh(*lod)) mesh = lod;
+    if (!EnsureMesh(*mesh)) continue;
+    // Only opaque submeshes go into the map: a renderer with none (a blob shadow) is no caster,
+    // and its coming and going must not redraw the cached map.
+    std::uint64_t opaque = 0;
+    for (std::uint32_t k = 0; k < mesh->submeshes.size() && k < 64; ++k)
+      if (!r->GetMaterial(k)->transparent && mesh->submeshes[k].indexCount > 0) opaque |= 1ull << k;
+    if (!opaque) continue;
+    if (!r->HasMoved()) {
+      still.push_back({r, mesh.get()});
+      signature = Mix(Mix(Mix(Mix(signature, reinterpret_cast<std::uintptr_t>(r)), r->node()->transformVersion()),
+                          reinterpret_cast<std::uintptr_t>(mesh.get()) ^ (mesh->version << 48)),
+                      opaque);
+    } else {
+      moving.push_back({r, mesh.get()});
+    }
+  }
+  auto collect = [&](const std::vector<Caster>& list) {
+    s.items.clear();
+    s.matrices.clear();
+    for (const auto& cs : list) {
+      const auto mi = static_cast<std::uint32_t>(s.matrices.size());
+      bool any = false;
+      for (std::uint32_t k = 0; k < cs.mesh->submeshes.size(); ++k) {
+        if (cs.r->GetMaterial(k)->transparent || cs.mesh->submeshes[k].indexCount == 0) continue;
+        s.items.push_back(Item{cs.mesh, k, nullptr, false, mi, 0});
+        any = true;
+      }
+      if (any) s.matrices.push_back(cs.r->node()->localToWorld());
+    }
+  };
+
+  if (signature != s.staticSignature) {
+    collect(still);
+    DrawCasters(s.staticShadowFbo, true, viewProj, res);
+    s.staticSignature = signature;
+    s.movingMapCurrent = false;
+  } else {
+    s.stats.shadowMapReused = true;
+  }
+  light.shadowTexture = s.staticShadowTex;
+  if (!moving.empty()) {
+    // The moving casters go over a copy of the static map. Copying the whole map every frame is
+    // what a software renderer feels most, so only the texels the last moving casters touched and
+    // those the current ones will touch are copied while the static map stays the same.
+    std::array<int, 4> touched{res, res, 0, 0};
+    for (const auto& cs : moving) {
+      Vec3 mn, mx;
+      cs.r->GetWorldBounds(mn, mx);
+      for (int i = 0; i < 8; ++i) {
+        const Vec4 p = viewProj * Vec4(i & 1 ? mx.x : mn.x, i & 2 ? mx.y : mn.y, i & 4 ? mx.z : mn.z, 1);
+        const float u = (p.x / p.w * 0.5f + 0.5f) * static_cast<float>(res);
+        const float v = (p.y / p.w * 0.5f + 0.5f) * static_cast<float>(res);
+        touched[0] = std::min(touched[0], static_cast<int>(std::floor(u)) - 2);
+        touched[1] = std::min(touched[1], static_cast<int>(std::floor(v)) - 2);
+        touched[2] = std::max(touched[2], static_cast<int>(std::ceil(u)) + 2);
+        touched[3] = std::max(touched[3], static_cast<int>(std::ceil(v)) + 2);
+      }
+    }
+    for (int k = 0; k < 4; ++k) touched[k] = std::clamp(touched[k], 0, res);
+    std::array<int, 4> copy{0, 0, res, res};
+    if (s.movingMapCurrent) {
+      const auto& d = s.movingDirty;
+      const bool dirty = d[0] < d[2] && d[1] < d[3];
+      copy = dirty ? std::array<int, 4>{std::min(d[0], touched[0]), std::min(d[1], touched[1]),
+                                        std::max(d[2], touched[2]), std::max(d[3], touched[3])}
+                   : touched;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.staticShadowFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.shadowFbo);
+    if (copy[0] < copy[2] && copy[1] < copy[3])
+      glBlitFramebuffer(copy[0], copy[1], copy[2], copy[3], copy[0], copy[1], copy[2], copy[3], GL_DEPTH_BUFFER_BIT,
+                        GL_NEAREST);
+    s.movingDirty = touched;
+    s.movingMapCurrent = true;
+    collect(moving);
+    DrawCasters(s.shadowFbo, false, viewProj, res);
+    light.shadowTexture = s.shadowTex;
+  }
+
+  const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
+  light.shadowMatrix = bias * viewProj;
+  light.texelWorld = texel;
+  return true;
+}
+
+}  // namespace engine::gl
