@@ -197,12 +197,7 @@ void GameView::RunGameAction(GameAction action, const Options* pDic) {
 void GameView::SettleStage() {
   UIManager* ui = UIManager::Instance();
   MainManager* mm = MainManager::Instance();
-  engine::Ref<GameView> self(this);
-  auto action = [self](GameAction a) {
-    return LambdaFunc([self, a] {
-      if (GameView* v = self.get()) v->RunGameAction(a);
-    });
-  };
+  auto action = [this](GameAction a) { return ActionCallback(a); };
   const std::int32_t lives = std::max(MetaInfo::stageCrashCountMax - _crashCount, 0);
   Options o;
   o.Set("mode", _gameMode);
@@ -242,15 +237,18 @@ void GameView::SettleStage() {
   mm->CheckLeaderboard(Board(Consts::LEADERBOARD::STAR));
 }
 
+// A popup's exit that leads back into the dispatcher, and does nothing once the play is gone.
+LambdaFunc GameView::ActionCallback(GameAction a) {
+  engine::Ref<GameView> self(this);
+  return [self, a] {
+    if (GameView* v = self.get()) v->RunGameAction(a);
+  };
+}
+
 void GameView::SettleChallenge() {
   UIManager* ui = UIManager::Instance();
   MainManager* mm = MainManager::Instance();
-  engine::Ref<GameView> self(this);
-  auto action = [self](GameAction a) {
-    return LambdaFunc([self, a] {
-      if (GameView* v = self.get()) v->RunGameAction(a);
-    });
-  };
+  auto action = [this](GameAction a) { return ActionCallback(a); };
   const std::int32_t g0 = mm->GetUserInfo().gold;
   mm->ClearChallenge(_missionClearCount);
   const std::int32_t g1 = mm->GetUserInfo().gold;
@@ -271,12 +269,7 @@ void GameView::SettleChallenge() {
 void GameView::SettleMulti() {
   UIManager* ui = UIManager::Instance();
   MainManager* mm = MainManager::Instance();
-  engine::Ref<GameView> self(this);
-  auto action = [self](GameAction a) {
-    return LambdaFunc([self, a] {
-      if (GameView* v = self.get()) v->RunGameAction(a);
-    });
-  };
+  auto action = [this](GameAction a) { return ActionCallback(a); };
   std::int32_t lives = std::max(MetaInfo::multiCrashCountMax - _crashCount, 0);
   if (_ghostStatus == 2) lives = 0;
   else if (_ghostStatus == 3) _remainMissionCount = 0;

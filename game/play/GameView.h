@@ -182,6 +182,7 @@ class GameView : public ViewBase, public PlayReport {
   bool CheckStage();
   void OpenStartPopup();
   void FailStart(const std::string& why);
+  LambdaFunc ActionCallback(GameAction a);
   void SettleStage();
   void SettleChallenge();
   void SettleMulti();
