@@ -1,0 +1,464 @@
+#include "tools/autopilot/Pilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+#include "engine/Console.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Scene.h"
+#include "engine/Template.h"
+#include "engine/Time.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/data/GameTypes.h"
+#include "game/data/MetaInfo.h"
+#include "game/play/GameScene.h"
+#include "game/play/GameView.h"
+#include "game/vehicle/GearButton.h"
+#include "game/vehicle/HandleButton.h"
+#include "game/vehicle/PlayerController.h"
+#include "tools/autopilot/Planner.h"
+
+namespace autopilot {
+
+namespace {
+constexpr double kFrame = 1.0 / 60.0;
+constexpr int kLeverForward = 0, kLeverReverse = 2, kLeverPark = 3;
+constexpr int kPedalNone = 0, kPedalAccel = 1, kPedalBrake = 2;
+constexpr double kStopped = 0.04;  // m/s
+}  // namespace
+
+bool StyleNamed(const std::string& name, Style& out) {
+  if (name == "careful") out = Style{name, 1.3, 0.35};
+  else if (name == "steady") out = Style{name, 2.2, 0.25};
+  else if (name == "quick") out = Style{name, 3.4, 0.18};
+  else return false;
+  return true;
+}
+
+bool ParseMapId(const std::string& t, MapId& out) {
+  auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 4 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (t == "challenge") {
+    out = MapId{GM_CHALLENGE, 0, t};
+    return true;
+  }
+  if ((t[0] == 'M' || t[0] == 'm') && digits(t.substr(1))) {
+    const int n = std::stoi(t.substr(1));
+    if (n < 1 || n > 50) return false;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "M%02d", n);
+    out = MapId{GM_MULTI, n, buf};
+    return true;
+  }
+  if (!digits(t)) return false;
+  const int n = std::stoi(t);
+  if (n < 1 || n > 600) return false;
+  out = MapId{GM_STAGE, n, std::to_string(n)};
+  return true;
+}
+
+namespace {
+
+// The three driving controls, reached only through their console commands, as a script or a
+// tester would; a command is sent only when the wanted state changes.
+class Controls {
+ public:
+  void Pedal(int p) {
+    if (p == pedal_) return;
+    pedal_ = p;
+    Run("pedal " + std::to_string(p));
+  }
+  void Lever(int l) {
+    if (l == lever_) return;
+    lever_ = l;
+    Run("lever " + std::to_string(l));
+  }
+  void Wheel(double deg) {
+    deg = std::clamp(deg, -double(game::HandleButton::kMaxAngle), double(game::HandleButton::kMaxAngle));
+    if (std::abs(deg - wheel_) < 0.25) return;
+    wheel_ = deg;
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "wheel %.2f", deg);
+    Run(buf);
+  }
+  int lever() const { return lever_; }
+  static void Run(const std::string& line) {
+    engine::Console::BeginCapture();
+    engine::Console::Execute(line);
+    engine::Console::EndCapture();
+  }
+
+ private:
+  int pedal_ = -1, lever_ = -1;
+  double wheel_ = 1e9;
+};
+
+// The play's own end state is not settled yet: until it is, a map is won once no mission is
+// left under "MissionObject" and the lever stands at park.
+bool PlayWon(const game::GameView*) {
+  engine::Node* missions = engine::Scene::FindIncludingInactive("MissionObject");
+  size_t open = 0;
+  if (missions)
+    for (auto& ch : missions->children()) open += ch->destroyPending() ? 0 : 1;
+  auto* n = engine::Scene::Find("btnGear");
+  auto* lever = n ? n->GetComponent<game::GearButton>() : nullptr;
+  return open == 0 && lever && lever->GetCursor() == kLeverPark;
+}
+
+game::GameView* View() { return game::GameView::Find(); }
+
+int Crashes() {
+  game::GameView* v = View();
+  return v ? v->_crashCount : 0;
+}
+
+bool MissionOpen(const Mission& m) {
+  engine::Node* n = m.node.get();
+  engine::Node* root = engine::Scene::FindIncludingInactive("MissionObject");
+  return n && !n->destroyPending() && n->parent() == root;
+}
+
+// Where the car may stand to have done the mission: the corner probes' middle on the bay's
+// middle, facing its way (either way when the bay has no direction); for a crossing, its
+// middle, driven across either way.
+std::vector<Pose> GoalsFor(const Mission& m, const CarGeometry& car) {
+  std::vector<double> yaws;
+  if (m.kind == Mission::kBay) {
+    yaws.push_back(m.yaw);
+    if (!m.directed) yaws.push_back(m.yaw + M_PI);
+  } else {
+    const P2 v = m.area.hu >= m.area.hv ? m.area.v() : m.area.u;  // across the long side
+    const double a = std::atan2(v.y, v.x);
+    yaws = {a, a + M_PI};
+  }
+  const double offset = m.kind == Mission::kBay ? car.probeOffset : (car.front - car.rear) / 2;
+  std::vector<Pose> out;
+  for (double y : yaws) out.push_back(Pose{m.area.c.x - std::cos(y) * offset, m.area.c.y - std::sin(y) * offset, WrapAngle(y)});
+  return out;
+}
+
+struct Runner {
+  const MapId& map;
+  const RunOptions& opt;
+  MapResult res;
+  StageModel model;
+  std::unique_ptr<Clearance> clear;
+  Controls ctl;
+  double t = 0;  // game seconds since the controls were taken
+  double turningRadius = 5;
+  double minGap = 1e9;
+  int shot = 0;
+  double nextShot = 0;
+  std::vector<P2> moverLast;
+
+  Runner(const MapId& m, const RunOptions& o) : map(m), opt(o) { res.map = m.label; }
+
+  double Speed() const {
+    engine::Node* n = model.carNode.get();
+    auto* pc = n ? n->GetComponent<game::PlayerController>() : nullptr;
+    engine::Rigidbody* rb = pc ? pc->body() : nullptr;
+    return rb ? glm::dot(rb->velocity(), n->forward()) : 0.0;
+  }
+
+  void Step() {
+    engine::Engine::Frame();
+    t += kFrame;
+    if (!opt.screenshotPrefix.empty() && t >= nextShot) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "_%03d.png", shot++);
+      Controls::Run("screenshot " + opt.screenshotPrefix + buf);
+      nextShot = t + 1.0;
+    }
+    if (static_cast<int>(t / kFrame) % 6 == 0 && clear) minGap = std::min(minGap, clear->Gap(model.CarPose()));
+  }
+  bool OutOfTime() const { return t > opt.timeLimit; }
+
+  // Builds the stage; false when it cannot be built or has no car.
+  bool Build(std::string& why) {
+    engine::Log::Clear();
+    if (!game::StartStage(static_cast<GameMode>(map.gameMode), map.number)) {
+      why = "no game scene";
+      return false;
+    }
+    for (int i = 0; i < 2000; ++i) {
+      engine::Engine::Frame();
+      game::GameView* v = View();
+      if (v && v->_isStageBuilt) break;
+    }
+    game::GameView* v = View();
+    if (!v || !v->_isStageBuilt) {
+      why = "the stage did not build";
+      return false;
+    }
+    if (map.gameMode == GM_CHALLENGE) PlaceChallengeCars();
+    Controls::Run("drive");
+    // The play's start action: missions narrowed to the first one in stage and multi plays.
+    v->RefreshMission(false, false);
+    if (!model.Read(why)) return false;
+    if (model.missions.empty()) {
+      why = "the map has no mission";
+      return false;
+    }
+    clear = std::make_unique<Clearance>(model);
+    // Plan on a circle a little wider than full lock, so the follower keeps steering in hand.
+    const double lock = std::min(model.car.maxSteerDeg * 0.8, 34.0) * M_PI / 180;
+    turningRadius = model.car.wheelBase / std::tan(lock);
+    return true;
+  }
+
+  // As the challenge play does at its start: 20 random bays each get a parked car and stop being
+  // targets; the run's seed chooses them.
+  void PlaceChallengeCars() {
+    std::mt19937 rng(opt.seed);
+    engine::Node* missions = engine::Scene::FindIncludingInactive("MissionObject");
+    engine::Node* objects = engine::Scene::Find("GameRoot/Object");
+    if (!missions || !objects) return;
+    const auto& models = Consts::MetaInfo::objCarList;
+    for (int k = 0; k < Consts::MetaInfo::challengeCarCount && missions->childCount() > 0; ++k) {
+      engine::Node* bay = missions->GetChild(std::uniform_int_distribution<size_t>(0, missions->childCount() - 1)(rng));
+      const std::string model = models[std::uniform_int_distribution<size_t>(0, models.size() - 1)(rng)];
+      engine::Vec3 rot = bay->eulerAngles();
+      if (std::uniform_int_distribution<int>(0, 1)(rng)) rot.y += 180;
+      if (engine::Node* car = engine::Instantiate("Prefabs/Ingame/Object/" + model, objects)) {
+        car->SetPosition(bay->position());
+        car->SetEulerAngles(rot);
+      }
+      engine::Node::DestroyImmediate(bay);
+    }
+    engine::Engine::Frame();
+  }
+
+  Plan PlanTo(const std::vector<Pose>& goals, bool tight) {
+    const double margins[3] = {opt.style.margin, opt.style.margin * 0.55, 0.08};
+    const double times[3] = {0.4, 0.8, 1.6};
+    Plan plan;
+    for (int i = tight ? 2 : 0; i < 3; ++i) {
+      PlanRequest req;
+      req.from = model.CarPose();
+      req.goals = goals;
+      req.margin = margins[i];
+      req.turningRadius = turningRadius;
+      req.timeLimit = times[i];
+      plan = PlanPath(model, *clear, req);
+      if (plan.ok || plan.why.find("starts against") != std::string::npos) break;
+    }
+    return plan;
+  }
+
+  // True when a moving obstacle is in the way of the stretch the car is about to drive.
+  bool MoverAhead(const Piece& piece, size_t at, double speed, std::vector<P2>& velocity) {
+    const std::vector<Rect> movers = model.MoverRects(0.35);
+    if (movers.empty()) return false;
+    velocity.assign(movers.size(), P2{});
+    if (moverLast.size() == movers.size())
+      for (size_t i = 0; i < movers.size(); ++i) velocity[i] = (movers[i].c - moverLast[i]) * (1 / kFrame);
+    moverLast.clear();
+    for (const Rect& r : movers) moverLast.push_back(r.c);
+    std::vector<Rect> swept;
+    const double reach = 3.0 + 1.2 * std::abs(speed);
+    const double s0 = piece.points[at].s;
+    for (size_t k = at; k < piece.points.size() && piece.points[k].s <= s0 + reach; k += 8) {
+      const PathPoint& q = piece.points[k];
+      swept.push_back(model.CarRect(Pose{q.x, q.y, q.yaw}, 0.3));
+    }
+    swept.push_back(model.CarRect(model.CarPose(), 0.3));
+    for (size_t i = 0; i < movers.size(); ++i)
+      for (double dt : {0.0, 0.7, 1.4, 2.1}) {
+        Rect m = movers[i];
+        m.c = m.c + velocity[i] * dt;
+        for (const Rect& c : swept)
+          if (Overlap(c, m)) return true;
+      }
+    return false;
+  }
+
+  enum class Outcome { kDone, kReplan, kFailed };
+
+  // Follows one plan; the mission may be done on the way (a crossing) or at its end.
+  Outcome Follow(const Plan& plan, const Mission& mission, std::string& why) {
+    const bool bay = mission.kind == Mission::kBay;
+    for (size_t pi = 0; pi < plan.pieces.size(); ++pi) {
+      const Piece& piece = plan.pieces[pi];
+      const bool last = pi + 1 == plan.pieces.size();
+      const int lever = piece.dir > 0 ? kLeverForward : kLeverReverse;
+      // Change direction only at a standstill.
+      while (ctl.lever() != lever) {
+        if (OutOfTime()) return why = "time limit", Outcome::kFailed;
+        if (std::abs(Speed()) < kStopped) {
+          ctl.Lever(lever);
+          if (pi > 0) ++res.directionChanges;
+        } else {
+          ctl.Pedal(kPedalBrake);
+        }
+        Step();
+      }
+      size_t at = 0;
+      double stuckFor = 0, waitingFor = 0, ignoreMovers = 0;
+      for (;;) {
+        if (!MissionOpen(mission)) return Outcome::kDone;
+        if (OutOfTime()) return why = "time limit", Outcome::kFailed;
+        const Pose p = model.CarPose();
+        const double v = Speed();
+        // Nearest point, searched forward from the last one.
+        double best = 1e18;
+        size_t bestK = at;
+        for (size_t k = at; k < piece.points.size() && k < at + 120; ++k) {
+          const double d = std::hypot(piece.points[k].x - p.x, piece.points[k].y - p.y);
+          if (d < best) best = d, bestK = k;
+        }
+        at = bestK;
+        if (best > 1.0) return why = "off the path", Outcome::kReplan;
+        const PathPoint& end = piece.points.back();
+        // Progress past the end along the end's heading counts as arrived.
+        const double past = ((p.x - end.x) * std::cos(end.yaw) + (p.y - end.y) * std::sin(end.yaw)) * piece.dir;
+        const double remaining = std::max(0.0, piece.Length() - piece.points[at].s);
+        if (remaining < 0.03 || past > -0.03) break;
+
+        // Steering: pure pursuit on the rear axle, the same circle forward or backward.
+        const double look = std::clamp(0.9 + 0.45 * std::abs(v), 0.9, 2.6);
+        P2 target;
+        const double want = piece.points[at].s + look;
+        if (want <= piece.Length()) {
+          size_t k = at;
+          while (k + 1 < piece.points.size() && piece.points[k].s < want) ++k;
+          target = {piece.points[k].x, piece.points[k].y};
+        } else {
+          const double extra = (want - piece.Length()) * piece.dir;
+          target = P2{end.x, end.y} + P2{std::cos(end.yaw), std::sin(end.yaw)} * extra;
+        }
+        const P2 h{std::cos(p.yaw), std::sin(p.yaw)}, n{-h.y, h.x};
+        const P2 d = target - P2{p.x, p.y};
+        const double dx = Dot(d, h), dy = Dot(d, n);
+        const double kappa = 2 * dy / std::max(1e-6, dx * dx + dy * dy);
+        const double steer = std::atan(model.car.wheelBase * kappa) * 180 / M_PI;
+        ctl.Wheel(std::clamp(steer / model.car.maxSteerDeg, -1.0, 1.0) * game::HandleButton::kMaxAngle);
+
+        // Speed: the style's cruise, slowing toward the end of the stretch.
+        double vt = std::min(opt.style.cruise, 0.35 + 0.9 * std::sqrt(remaining));
+        if (last && bay) vt = std::min(vt, 0.3 + 0.5 * std::sqrt(remaining));
+        std::vector<P2> vel;
+        bool hold = ignoreMovers <= 0 && MoverAhead(piece, at, v, vel);
+        if (hold) {
+          waitingFor += kFrame;
+          res.waited += kFrame;
+          bool moving = false;
+          for (const P2& w : vel) moving = moving || Len(w) > 0.05;
+          // A patrol car that stops for us waits as long as we do: after a while, go first.
+          if (waitingFor > 5 && !moving) ignoreMovers = 4, waitingFor = 0, hold = false;
+        } else {
+          waitingFor = 0;
+          ignoreMovers = std::max(0.0, ignoreMovers - kFrame);
+        }
+        const double sp = std::abs(v);
+        if (hold) ctl.Pedal(kPedalBrake);
+        else if (v * piece.dir < -0.1) ctl.Pedal(kPedalBrake);  // rolling the wrong way
+        else if (sp < vt - 0.12) ctl.Pedal(kPedalAccel);
+        else if (sp > vt + 0.35) ctl.Pedal(kPedalBrake);
+        else ctl.Pedal(kPedalNone);
+
+        if (!hold && sp < kStopped) stuckFor += kFrame;
+        else stuckFor = 0;
+        if (stuckFor > 3) return why = "stuck", Outcome::kReplan;
+        Step();
+      }
+      // At the end of a stretch: stop before the next one, and before parking.
+      if (!last || bay) {
+        while (std::abs(Speed()) > kStopped) {
+          if (OutOfTime()) return why = "time limit", Outcome::kFailed;
+          ctl.Pedal(kPedalBrake);
+          Step();
+        }
+      }
+    }
+    if (!bay) return MissionOpen(mission) ? (why = "missed the crossing", Outcome::kReplan) : Outcome::kDone;
+    ctl.Pedal(kPedalNone);
+    ctl.Lever(kLeverPark);
+    for (int i = 0; i < 20 && MissionOpen(mission); ++i) Step();
+    if (!MissionOpen(mission)) return Outcome::kDone;
+    why = "not inside the bay";
+    return Outcome::kReplan;
+  }
+
+  bool DriveMission(const Mission& mission, std::string& why) {
+    bool tight = false;
+    for (int attempt = 0; attempt < 6; ++attempt) {
+      if (!MissionOpen(mission)) return true;
+      const Plan plan = PlanTo(GoalsFor(mission, model.car), tight);
+      if (!plan.ok) {
+        why = plan.why;
+        // A moving obstacle or a bump may have pushed the car: wait a moment and try again.
+        if (attempt < 2) {
+          ctl.Pedal(kPedalBrake);
+          for (int i = 0; i < 60; ++i) Step();
+          tight = true;
+          continue;
+        }
+        return false;
+      }
+      res.pathLength += plan.length;
+      const Outcome o = Follow(plan, mission, why);
+      if (o == Outcome::kDone) return true;
+      if (o == Outcome::kFailed) return false;
+      ++res.replans;
+      tight = true;
+    }
+    return false;
+  }
+
+  void Finish(bool won, const std::string& why) {
+    res.time = t;
+    res.crashes = Crashes();
+    res.clearance = minGap > 1e8 ? 0 : minGap;
+    res.solved = won && res.crashes == 0;
+    if (!won) res.reason = why.empty() ? "not won" : why;
+    else if (res.crashes > 0) res.reason = "crash";
+  }
+
+  MapResult Run() {
+    std::string why;
+    if (!Build(why)) {
+      res.reason = why;
+      return res;
+    }
+    res.missions = static_cast<int>(model.missions.size());
+    if (map.gameMode == GM_CHALLENGE) {
+      // One bay of the lot, driven from the start; the others stay open.
+      if (opt.challengeBay < 0 || opt.challengeBay >= res.missions) {
+        res.reason = "no such bay";
+        return res;
+      }
+      const Mission m = model.missions[static_cast<size_t>(opt.challengeBay)];
+      res.map = map.label + "/" + std::to_string(opt.seed) + "/" + m.name;
+      res.missions = 1;
+      const bool ok = DriveMission(m, why);
+      res.missionsDone = ok ? 1 : 0;
+      Finish(ok && ctl.lever() == kLeverPark, why);
+      return res;
+    }
+    const std::vector<Mission> missions = model.missions;
+    for (const Mission& m : missions) {
+      // Only the first open mission is shown (and active) at a time.
+      if (!DriveMission(m, why)) break;
+      ++res.missionsDone;
+      if (!PlayWon(View())) ctl.Lever(kLeverForward);
+    }
+    Finish(PlayWon(View()), why);
+    return res;
+  }
+};
+
+}  // namespace
+
+MapResult DriveMap(const MapId& map, const RunOptions& options) {
+  Runner r(map, options);
+  MapResult res = r.Run();
+  engine::Time::timeScale = 1;
+  return res;
+}
+
+}  // namespace autopilot
