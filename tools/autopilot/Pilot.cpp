@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -166,8 +167,10 @@ struct Runner {
   }
 
   void Step() {
+    const int before = Crashes();
     engine::Engine::Frame();
     t += kFrame;
+    if (Crashes() != before && std::getenv("AUTOPILOT_TRACE")) TraceCrash();
     if (!opt.screenshotPrefix.empty() && t >= nextShot) {
       char buf[32];
       std::snprintf(buf, sizeof buf, "_%03d.png", shot++);
@@ -175,6 +178,21 @@ struct Runner {
       nextShot = t + 1.0;
     }
     if (static_cast<int>(t / kFrame) % 6 == 0 && clear) minGap = std::min(minGap, clear->Gap(model.CarPose()));
+  }
+  // What the car touched, for a developer chasing a crash (AUTOPILOT_TRACE=1).
+  void TraceCrash() {
+    const Pose p = model.CarPose();
+    const Rect car = model.CarRect(p, 0.3);
+    std::string near;
+    for (const Obstacle& o : model.obstacles)
+      if (Overlap(car, o.rect)) near += " " + o.name + "(" + std::to_string(Distance(model.CarRect(p), o.rect)) + ")";
+    for (const Mover& m : model.movers)
+      for (const Rect& b : MoverBody(m))
+        if (Overlap(car, b.Inflated(0.3)))
+          near += " " + m.name + " at " + std::to_string(m.Along()) + " of " + std::to_string(m.distance) +
+                  (Overlap(model.CarRect(p), m.Zone(0)) ? " (car on its beat)" : "");
+    std::fprintf(stderr, "%s crash at t=%.2f pose %.2f %.2f %.1f speed %.2f near:%s\n", map.label.c_str(), t, p.x, p.y,
+                 p.yaw * 180 / M_PI, Speed(), near.c_str());
   }
   bool OutOfTime() const { return t > opt.timeLimit; }
 
@@ -250,30 +268,110 @@ struct Runner {
     return plan;
   }
 
-  // True when a moving obstacle is in the way of the stretch the car is about to drive.
-  bool MoverAhead(const Piece& piece, size_t at, double speed, std::vector<P2>& velocity) {
-    const std::vector<Rect> movers = model.MoverRects(0.35);
-    if (movers.empty()) return false;
-    velocity.assign(movers.size(), P2{});
-    if (moverLast.size() == movers.size())
-      for (size_t i = 0; i < movers.size(); ++i) velocity[i] = (movers[i].c - moverLast[i]) * (1 / kFrame);
-    moverLast.clear();
-    for (const Rect& r : movers) moverLast.push_back(r.c);
-    std::vector<Rect> swept;
-    const double reach = 3.0 + 1.2 * std::abs(speed);
-    const double s0 = piece.points[at].s;
-    for (size_t k = at; k < piece.points.size() && piece.points[k].s <= s0 + reach; k += 8) {
-      const PathPoint& q = piece.points[k];
-      swept.push_back(model.CarRect(Pose{q.x, q.y, q.yaw}, 0.3));
-    }
-    swept.push_back(model.CarRect(model.CarPose(), 0.3));
-    for (size_t i = 0; i < movers.size(); ++i)
-      for (double dt : {0.0, 0.7, 1.4, 2.1}) {
-        Rect m = movers[i];
-        m.c = m.c + velocity[i] * dt;
-        for (const Rect& c : swept)
-          if (Overlap(c, m)) return true;
+  // What the follower has seen of each mover: where it was, which way it last went, how long
+  // it has stood.
+  struct Track {
+    double along = -1;
+    int dir = 1;
+    double still = 0;
+  };
+  std::vector<Track> tracks;
+
+  void Observe() {
+    tracks.resize(model.movers.size());
+    for (size_t i = 0; i < model.movers.size(); ++i) {
+      Track& tr = tracks[i];
+      const double a = model.movers[i].Along();
+      if (a >= 0 && tr.along >= 0 && std::abs(a - tr.along) > 1e-4) {
+        tr.dir = a > tr.along ? 1 : -1;
+        tr.still = 0;
+      } else {
+        tr.still += kFrame;
       }
+      tr.along = a;
+    }
+  }
+
+  // Where a mover may be `tau` seconds from now if it sets off after `delay` (the part of a wait
+  // we cannot see); -1 while a cart is hidden. The beat eases in and out (sine), as the tween does.
+  static double Predict(const Mover& m, const Track& tr, bool cart, double tau, double delay) {
+    const double D = std::max(1e-3, m.distance), T = D / std::max(1e-3, m.speed);
+    const double w = cart ? 0.0 : m.wait;
+    auto ease = [&](double u) { return D * (1 - std::cos(M_PI * std::clamp(u, 0.0, 1.0))) / 2; };
+    auto elapsed = [&](double along) { return std::acos(std::clamp(1 - 2 * along / D, -1.0, 1.0)) / M_PI * T; };
+    if (tr.along < 0) return tau < delay ? -1 : ease((tau - delay) / T);
+    const bool moving = tr.still < 0.05;
+    const bool atEnd = tr.along > D - 0.05 || tr.along < 0.05;
+    double x = tau;
+    if (!moving) {
+      if (x < delay) return tr.along;
+      x -= delay;
+    }
+    // Phase of the loop: forward from 0 to D, a wait, back to 0, a wait (carts jump back).
+    double phaseStart;  // seconds into the loop at "now"
+    int dir = tr.dir;
+    if (!moving && atEnd) dir = tr.along > D / 2 ? -1 : 1;
+    if (dir > 0) phaseStart = elapsed(tr.along);
+    else phaseStart = T + elapsed(D - tr.along);
+    if (cart) {
+      // Runs to the end, hides for its wait, starts over.
+      const double u = std::fmod(phaseStart + x, T + m.wait);
+      return u < T ? ease(u / T) : -1;
+    }
+    // Forward T, wait w, back T, wait w. phaseStart counts moving time only; put the waits in.
+    double u = std::fmod((dir > 0 ? phaseStart : phaseStart + w) + x, 2 * T + 2 * w);
+    if (u < T) return ease(u / T);
+    if (u < T + w) return D;
+    if (u < 2 * T + w) return D - ease((u - T - w) / T);
+    return 0;
+  }
+
+  // True when the car must hold for a moving obstacle. Before the car drives onto a mover's beat
+  // it checks, with the mover's own timing, that the two cannot meet until the car is across;
+  // once on the beat it goes on, stopping only for a mover right in front.
+  bool MoverAhead(const Piece& piece, size_t at, double speed, bool& stationary) {
+    stationary = true;
+    if (model.movers.empty()) return false;
+    Observe();
+    const Pose now = model.CarPose();
+    const Rect carNow = model.CarRect(now, 0.15);
+    const double s0 = piece.points[at].s;
+    for (size_t i = 0; i < model.movers.size(); ++i) {
+      const Mover& m = model.movers[i];
+      const Track& tr = tracks[i];
+      const bool cart = m.name.rfind("Cart", 0) == 0;
+      stationary = stationary && tr.still > 0.5;
+      for (const Rect& body : MoverBody(m)) {
+        const Rect b = body.Inflated(0.25);
+        for (size_t k = at; k < piece.points.size() && piece.points[k].s <= s0 + 1.0 + std::abs(speed); k += 5) {
+          const PathPoint& q = piece.points[k];
+          if (Overlap(model.CarRect(Pose{q.x, q.y, q.yaw}, 0.1), b)) return true;
+        }
+      }
+      const Rect zone = m.Zone(0.4);
+      if (Overlap(carNow, zone)) continue;  // on the beat: get across
+      const double reach = 1.5 + 0.9 * std::abs(speed) + 0.5;
+      bool entering = false;
+      for (size_t k = at; k < piece.points.size() && piece.points[k].s <= s0 + reach; k += 4) {
+        const PathPoint& q = piece.points[k];
+        if (Overlap(model.CarRect(Pose{q.x, q.y, q.yaw}, 0.1), zone)) entering = true;
+      }
+      if (!entering) continue;
+      const double fast = std::max(0.8, opt.style.cruise);
+      const double wait = m.wait;
+      for (size_t k = at; k < piece.points.size() && piece.points[k].s <= s0 + 30; k += 10) {
+        const PathPoint& q = piece.points[k];
+        const Rect car = model.CarRect(Pose{q.x, q.y, q.yaw}, 0.1);
+        if (!Overlap(car, zone)) continue;
+        const double d = q.s - s0;
+        const double t0 = d / fast, t1 = d / 0.5 + 2.5;
+        for (double delay : {0.0, wait / 2, wait})
+          for (double tau = t0; tau <= t1; tau += 0.25) {
+            const double a = Predict(m, tr, cart, tau, delay);
+            if (a >= 0 && Overlap(car, m.Cover(a, a, 0.45))) return true;
+          }
+      }
+    }
     return false;
   }
 
@@ -341,15 +439,13 @@ struct Runner {
         // Speed: the style's cruise, slowing toward the end of the stretch.
         double vt = std::min(opt.style.cruise, 0.35 + 0.9 * std::sqrt(remaining));
         if (last && bay) vt = std::min(vt, 0.3 + 0.5 * std::sqrt(remaining));
-        std::vector<P2> vel;
-        bool hold = ignoreMovers <= 0 && MoverAhead(piece, at, v, vel);
+        bool stationary = true;
+        bool hold = ignoreMovers <= 0 && MoverAhead(piece, at, v, stationary);
         if (hold) {
           waitingFor += kFrame;
           res.waited += kFrame;
-          bool moving = false;
-          for (const P2& w : vel) moving = moving || Len(w) > 0.05;
           // A patrol car that stops for us waits as long as we do: after a while, go first.
-          if (waitingFor > 5 && !moving) ignoreMovers = 4, waitingFor = 0, hold = false;
+          if (waitingFor > 6 && stationary) ignoreMovers = 4, waitingFor = 0, hold = false;
         } else {
           waitingFor = 0;
           ignoreMovers = std::max(0.0, ignoreMovers - kFrame);

@@ -147,14 +147,18 @@ Plan PlanPath(const StageModel& model, const Clearance& clear, const PlanRequest
   const Pose from = req.from;
   const std::vector<Pose> goals = req.goals;
   const double margin = req.margin;
+  // A car pushed against something (a crash) may back out of it: near its start it is let be.
+  const bool blockedStart = !clear.Free(from, 0);
   auto tightHere = [from, goals](const Pose& p) {
     if (std::hypot(p.x - from.x, p.y - from.y) < kTightZone) return true;
     for (const Pose& g : goals)
       if (std::hypot(p.x - g.x, p.y - g.y) < kTightZone + 2) return true;
     return false;
   };
-  ss.setStateValidityChecker([&clear, margin, tightHere](const ob::State* s) {
+  ss.setStateValidityChecker([&clear, margin, tightHere, blockedStart, from](const ob::State* s) {
     const Pose p = PoseOfState(s);
+    if (blockedStart && std::hypot(p.x - from.x, p.y - from.y) < 0.5 && std::abs(WrapAngle(p.yaw - from.yaw)) < 0.3)
+      return true;
     return clear.Free(p, tightHere(p) ? std::min(margin, kTightMargin) : margin);
   });
   const double extent = std::max(model.maxX - model.minX, model.maxY - model.minY);
@@ -163,10 +167,6 @@ Plan PlanPath(const StageModel& model, const Clearance& clear, const PlanRequest
   ob::ScopedState<ob::SE2StateSpace> start(space);
   start->setXY(from.x, from.y);
   start->setYaw(from.yaw);
-  if (!clear.Free(from, 0)) {
-    plan.why = "no path: the car starts against an obstacle";
-    return plan;
-  }
   ss.setStartState(start);
   auto goal = std::make_shared<ob::GoalStates>(ss.getSpaceInformation());
   int valid = 0;

@@ -141,6 +141,11 @@ bool StageModel::Read(std::string& why) {
     mv.node = m->node();
     mv.name = m->node()->name();
     mv.speed = m->_moveVelo;
+    mv.distance = std::max(0.0f, m->_distance);
+    mv.wait = std::max(0.0f, m->_waitTime);
+    const engine::Vec3 f = m->node()->forward();
+    const double fl = std::hypot(f.x, f.z);
+    if (fl > 1e-6) mv.heading = {f.x / fl, f.z / fl};
     std::vector<engine::BoxCollider*> boxes;
     m->node()->GetComponentsInChildren(boxes, true);
     for (auto* b : boxes) {
@@ -155,7 +160,10 @@ bool StageModel::Read(std::string& why) {
       mv.halfLength = std::max(mv.halfLength, along);
       mv.halfWidth = std::max(mv.halfWidth, across);
     }
-    if (mv.halfLength > 0) movers.push_back(mv);
+    if (mv.halfLength <= 0) continue;
+    movers.push_back(mv);
+    const std::vector<Rect> now = MoverBody(movers.back());
+    if (!now.empty()) movers.back().body0 = now[0].c;
   }
 
   std::vector<engine::Collider*> colliders;
@@ -244,6 +252,30 @@ bool StageModel::OnGround(const Rect& r) const {
       if (!inside(a + (b - a) * (static_cast<double>(k) / steps))) return false;
   }
   return true;
+}
+
+std::vector<Rect> MoverBody(const Mover& m) {
+  std::vector<Rect> out;
+  const engine::Node* n = m.node.get();
+  if (!n || !n->activeInHierarchy()) return out;
+  std::vector<engine::BoxCollider*> boxes;
+  n->GetComponentsInChildren(boxes);
+  for (auto* b : boxes) {
+    Rect r;
+    if (!b->isTrigger && BoxRect(b, r)) out.push_back(r);
+  }
+  return out;
+}
+
+double Mover::Along() const {
+  const std::vector<Rect> now = MoverBody(*this);
+  if (now.empty()) return -1;
+  return Dot(now[0].c - body0, heading);
+}
+
+Rect Mover::Cover(double a, double b, double margin) const {
+  if (a > b) std::swap(a, b);
+  return Rect{body0 + heading * ((a + b) / 2), heading, (b - a) / 2 + halfLength + margin, halfWidth + margin};
 }
 
 std::vector<Rect> StageModel::MoverRects(double margin) const {

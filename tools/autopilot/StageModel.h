@@ -26,6 +26,17 @@ struct Mover {
   std::string name;
   double halfLength = 0, halfWidth = 0;  // body, along and across its own heading
   double speed = 0;
+  double distance = 0;  // length of its beat, along its heading
+  double wait = 0;      // seconds at each end (a cart: hidden before it starts over)
+  P2 body0;             // middle of its body at the start of the beat
+  P2 heading{1, 0};
+
+  // Where the body is now along the beat (0 at its start), read from the scene.
+  double Along() const;
+  // The ground the body covers between `a` and `b` along the beat, with `margin` around it.
+  Rect Cover(double a, double b, double margin) const;
+  // The whole beat.
+  Rect Zone(double margin) const { return Cover(0, distance, margin); }
 };
 
 struct Mission {
@@ -45,6 +56,9 @@ struct CarGeometry {
   double probeOffset = 0;  // rear axle to the middle of the corner probes, along the heading
   double probeHalfLength = 2, probeHalfWidth = 0.8;
 };
+
+// The solid boxes of a mover as they stand now; none while it is hidden.
+std::vector<Rect> MoverBody(const Mover& m);
 
 struct StageModel {
   std::vector<Obstacle> obstacles;

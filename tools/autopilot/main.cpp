@@ -48,11 +48,14 @@ std::string Csv(const std::string& s) {
 // A par time a careful player can beat: the autopilot's time with room to spare, on 5 s steps.
 int ParTime(double t) { return static_cast<int>(5 * std::ceil((t * 1.3 + 5) / 5)); }
 
+// The table goes to standard output; everything else the game prints goes to standard error.
+FILE* g_rows = stdout;
+
 void PrintRow(const autopilot::MapResult& r, const std::string& style) {
-  std::printf("%s,%s,%d,%s,%.2f,%d,%d,%.2f,%d,%.3f,%d,%d,%d,%.2f\n", Csv(r.map).c_str(), style.c_str(), r.solved ? 1 : 0,
+  std::fprintf(g_rows, "%s,%s,%d,%s,%.2f,%d,%d,%.2f,%d,%.3f,%d,%d,%d,%.2f\n", Csv(r.map).c_str(), style.c_str(), r.solved ? 1 : 0,
               Csv(r.reason).c_str(), r.time, r.solved ? ParTime(r.time) : 0, r.crashes, r.pathLength,
               r.directionChanges, r.clearance, r.missions, r.missionsDone, r.replans, r.waited);
-  std::fflush(stdout);
+  std::fflush(g_rows);
 }
 
 }  // namespace
@@ -126,6 +129,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  std::fflush(stdout);
+  const int rowsFd = ::dup(STDOUT_FILENO);
+  if (rowsFd >= 0 && ::dup2(STDERR_FILENO, STDOUT_FILENO) >= 0)
+    if (FILE* f = ::fdopen(rowsFd, "w")) g_rows = f;
   ompl::RNG::setSeed(opt.seed);
   // A private save folder: the autopilot never touches a player's progress.
   char dir[] = "/tmp/curbside-autopilot-XXXXXX";
@@ -139,7 +146,7 @@ int main(int argc, char** argv) {
   game::Boot();
 
   if (header)
-    std::printf("map,style,solved,reason,time,par,crashes,path_length,direction_changes,clearance,missions,"
+    std::fprintf(g_rows, "map,style,solved,reason,time,par,crashes,path_length,direction_changes,clearance,missions,"
                 "missions_done,replans,waited\n");
   int failed = 0;
   for (const std::string& name : maps) {
