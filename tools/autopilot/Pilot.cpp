@@ -255,8 +255,17 @@ struct Runner {
     const double margins[3] = {opt.style.margin, opt.style.margin * 0.55, 0.08};
     const double times[3] = {0.4, 0.8, 1.6};
     Plan plan;
-    for (int i = tight ? 2 : 0; i < 3; ++i) {
+    std::vector<std::pair<Rect, P2>> lanes;
+    for (const Mover& m : model.movers) lanes.emplace_back(m.Zone(0.2), m.heading);
+    // Keep out of the movers' lanes where the stage allows it, else only cross them.
+    std::vector<std::pair<bool, int>> tries;  // (keep out of lanes, margin)
+    for (bool keepOut : {true, false}) {
+      if (keepOut && lanes.empty()) continue;
+      for (int i = tight ? 2 : 0; i < 3; ++i) tries.emplace_back(keepOut, i);
+    }
+    for (const auto& [keepOut, i] : tries) {
       PlanRequest req;
+      if (keepOut) req.lanes = lanes;
       req.from = model.CarPose();
       req.goals = goals;
       req.margin = margins[i];
@@ -299,7 +308,11 @@ struct Runner {
     const double w = cart ? 0.0 : m.wait;
     auto ease = [&](double u) { return D * (1 - std::cos(M_PI * std::clamp(u, 0.0, 1.0))) / 2; };
     auto elapsed = [&](double along) { return std::acos(std::clamp(1 - 2 * along / D, -1.0, 1.0)) / M_PI * T; };
-    if (tr.along < 0) return tau < delay ? -1 : ease((tau - delay) / T);
+    if (tr.along < 0) {
+      if (tau < delay) return -1;
+      const double u = std::fmod(tau - delay, T + m.wait);
+      return u < T ? ease(u / T) : -1;
+    }
     const bool moving = tr.still < 0.05;
     const bool atEnd = tr.along > D - 0.05 || tr.along < 0.05;
     double x = tau;
@@ -326,6 +339,11 @@ struct Runner {
     return 0;
   }
 
+  void Why(const char* what, const Mover& m) const {
+    if (std::getenv("AUTOPILOT_TRACE") && std::string(std::getenv("AUTOPILOT_TRACE")) == "4")
+      std::fprintf(stderr, "t %.2f hold for %s: %s\n", t, m.name.c_str(), what);
+  }
+
   // True when the car must hold for a moving obstacle. Before the car drives onto a mover's beat
   // it checks, with the mover's own timing, that the two cannot meet until the car is across;
   // once on the beat it goes on, stopping only for a mover right in front.
@@ -340,12 +358,13 @@ struct Runner {
       const Mover& m = model.movers[i];
       const Track& tr = tracks[i];
       const bool cart = m.name.rfind("Cart", 0) == 0;
-      stationary = stationary && tr.still > 0.5;
+      // Standing longer than its wait: it has stopped for the car (its sensor sees it).
+      stationary = stationary && tr.still > m.wait + 1.0;
       for (const Rect& body : MoverBody(m)) {
         const Rect b = body.Inflated(0.25);
         for (size_t k = at; k < piece.points.size() && piece.points[k].s <= s0 + 1.0 + std::abs(speed); k += 5) {
           const PathPoint& q = piece.points[k];
-          if (Overlap(model.CarRect(Pose{q.x, q.y, q.yaw}, 0.1), b)) return true;
+          if (Overlap(model.CarRect(Pose{q.x, q.y, q.yaw}, 0.1), b)) return Why("in front", m), true;
         }
       }
       const Rect zone = m.Zone(0.4);
@@ -356,19 +375,44 @@ struct Runner {
         const PathPoint& q = piece.points[k];
         if (Overlap(model.CarRect(Pose{q.x, q.y, q.yaw}, 0.1), zone)) entering = true;
       }
+      if (std::getenv("AUTOPILOT_TRACE") && std::string(std::getenv("AUTOPILOT_TRACE")) == "3")
+        std::fprintf(stderr, "t %.2f mover %s along %.2f dir %d still %.2f D %.1f v %.2f w %.2f entering %d\n", t, m.name.c_str(),
+                     tr.along, tr.dir, tr.still, m.distance, m.speed, m.wait, entering ? 1 : 0);
       if (!entering) continue;
-      const double fast = std::max(0.8, opt.style.cruise);
-      const double wait = m.wait;
-      for (size_t k = at; k < piece.points.size() && piece.points[k].s <= s0 + 30; k += 10) {
+      // When the car would be at each point of the beat, driving on from now: a band between
+      // brisk and slow acceleration, with a second to spare.
+      const double vmax = std::max(0.6, opt.style.cruise);
+      auto arrive = [&](double d, double acc) {
+        const double v0 = std::min(std::abs(speed), vmax);
+        const double dAcc = (vmax * vmax - v0 * v0) / (2 * acc);
+        if (d <= dAcc) return (-v0 + std::sqrt(v0 * v0 + 2 * acc * d)) / acc;
+        return (vmax - v0) / acc + (d - dAcc) / vmax;
+      };
+      // How long it may still stand: the rest of its wait at an end (or hidden), or, stopped
+      // half-way for the car, any time.
+      std::vector<double> delays = {0.0};
+      const bool atEnd = tr.along < 0.05 || tr.along > m.distance - 0.05;
+      if (tr.still >= 0.05) {
+        if (tr.along < 0 || atEnd) delays = {std::max(0.0, m.wait - tr.still)};
+        else delays = {0.0, 1.5, 3.0};
+      }
+      // Only the first stretch on the beat counts, and only its first 12 m: farther out the
+      // timing is too loose to hold for, and the car checks again at the next beat.
+      bool seen = false;
+      for (size_t k = at; k < piece.points.size() && piece.points[k].s <= s0 + 12; k += 10) {
         const PathPoint& q = piece.points[k];
         const Rect car = model.CarRect(Pose{q.x, q.y, q.yaw}, 0.1);
-        if (!Overlap(car, zone)) continue;
+        if (!Overlap(car, zone)) {
+          if (seen) break;
+          continue;
+        }
+        seen = true;
         const double d = q.s - s0;
-        const double t0 = d / fast, t1 = d / 0.5 + 2.5;
-        for (double delay : {0.0, wait / 2, wait})
-          for (double tau = t0; tau <= t1; tau += 0.25) {
+        const double t0 = std::max(0.0, arrive(d, 1.7) - 0.2), t1 = arrive(d, 1.3) + 0.4;
+        for (double delay : delays)
+          for (double tau = t0; tau <= t1; tau += 0.2) {
             const double a = Predict(m, tr, cart, tau, delay);
-            if (a >= 0 && Overlap(car, m.Cover(a, a, 0.45))) return true;
+            if (a >= 0 && Overlap(car, m.Cover(a, a, 0.2))) return Why("timing", m), true;
           }
       }
     }
@@ -445,11 +489,16 @@ struct Runner {
           waitingFor += kFrame;
           res.waited += kFrame;
           // A patrol car that stops for us waits as long as we do: after a while, go first.
-          if (waitingFor > 6 && stationary) ignoreMovers = 4, waitingFor = 0, hold = false;
+          if (waitingFor > 2 && stationary) ignoreMovers = 4, waitingFor = 0, hold = false;
         } else {
           waitingFor = 0;
           ignoreMovers = std::max(0.0, ignoreMovers - kFrame);
         }
+        if (std::getenv("AUTOPILOT_TRACE") && std::string(std::getenv("AUTOPILOT_TRACE")) == "2" &&
+            static_cast<int>(t * 60) % 15 == 0 && !model.movers.empty())
+          std::fprintf(stderr, "t %.2f piece %zu/%zu dir %d pose %.2f %.2f v %.2f hold %d onbeat %d along %.2f rem %.2f\n", t, pi,
+                       plan.pieces.size(), piece.dir, p.x, p.y, v, hold ? 1 : 0,
+                       Overlap(model.CarRect(p, 0.15), model.movers[0].Zone(0.4)) ? 1 : 0, model.movers[0].Along(), remaining);
         const double sp = std::abs(v);
         if (hold) ctl.Pedal(kPedalBrake);
         else if (v * piece.dir < -0.1) ctl.Pedal(kPedalBrake);  // rolling the wrong way

@@ -155,8 +155,16 @@ Plan PlanPath(const StageModel& model, const Clearance& clear, const PlanRequest
       if (std::hypot(p.x - g.x, p.y - g.y) < kTightZone + 2) return true;
     return false;
   };
-  ss.setStateValidityChecker([&clear, margin, tightHere, blockedStart, from](const ob::State* s) {
+  const auto lanes = req.lanes;
+  ss.setStateValidityChecker([&clear, &model, margin, tightHere, blockedStart, from, lanes](const ob::State* s) {
     const Pose p = PoseOfState(s);
+    if (!lanes.empty()) {
+      const Rect car = model.CarRect(p, 0);
+      for (const auto& [zone, dir] : lanes)
+        if (std::abs(std::cos(p.yaw) * dir.x + std::sin(p.yaw) * dir.y) > 0.75 && Overlap(car, zone) &&
+            std::hypot(p.x - from.x, p.y - from.y) > 1.0)
+          return false;
+    }
     if (blockedStart && std::hypot(p.x - from.x, p.y - from.y) < 0.5 && std::abs(WrapAngle(p.yaw - from.yaw)) < 0.3)
       return true;
     return clear.Free(p, tightHere(p) ? std::min(margin, kTightMargin) : margin);

@@ -37,6 +37,9 @@ struct PlanRequest {
   double turningRadius = 5;
   double timeLimit = 1.0;   // seconds of planning per attempt
   unsigned seed = 1;
+  // Beats of moving obstacles the car may cross but not drive along (it could never get out of
+  // the mover's way there).
+  std::vector<std::pair<Rect, P2>> lanes;
 };
 
 // Collision test of the car against the static stage, shared by the planner and the follower.
