@@ -137,7 +137,14 @@ def main(argv=None):
     for r in bad[:20]:
         print('  not solved: %s (%s)' % (r[0], r[3]))
     if not a.no_plots:
-        subprocess.run([sys.executable, os.path.join(HERE, 'plot.py'), a.out], check=False)
+        # matplotlib comes from the system's Python (python3-matplotlib); a private Python
+        # in front of it on the PATH may lack it.
+        for py in (sys.executable, '/usr/bin/python3'):
+            if subprocess.run([py, '-c', 'import matplotlib'], stderr=subprocess.DEVNULL).returncode == 0:
+                subprocess.run([py, os.path.join(HERE, 'plot.py'), a.out], check=False)
+                break
+        else:
+            print('no matplotlib: the plots are not redrawn (scripts/setup-deps.sh installs it)')
     return 0 if not bad else 1
 
 
