@@ -285,6 +285,9 @@ struct Runner {
     double still = 0;
   };
   std::vector<Track> tracks;
+  // Set while the car is about to cross a beat, or on one: it crosses briskly.
+  bool dash = false;
+  static constexpr double kDash = 3.2;
 
   void Observe() {
     tracks.resize(model.movers.size());
@@ -349,6 +352,7 @@ struct Runner {
   // once on the beat it goes on, stopping only for a mover right in front.
   bool MoverAhead(const Piece& piece, size_t at, double speed, bool& stationary) {
     stationary = true;
+    dash = false;
     if (model.movers.empty()) return false;
     Observe();
     const Pose now = model.CarPose();
@@ -368,7 +372,10 @@ struct Runner {
         }
       }
       const Rect zone = m.Zone(0.4);
-      if (Overlap(carNow, zone)) continue;  // on the beat: get across
+      if (Overlap(carNow, zone)) {
+        dash = true;  // on the beat: get across
+        continue;
+      }
       const double reach = 1.5 + 0.9 * std::abs(speed) + 0.5;
       bool entering = false;
       for (size_t k = at; k < piece.points.size() && piece.points[k].s <= s0 + reach; k += 4) {
@@ -379,9 +386,10 @@ struct Runner {
         std::fprintf(stderr, "t %.2f mover %s along %.2f dir %d still %.2f D %.1f v %.2f w %.2f entering %d\n", t, m.name.c_str(),
                      tr.along, tr.dir, tr.still, m.distance, m.speed, m.wait, entering ? 1 : 0);
       if (!entering) continue;
+      dash = true;
       // When the car would be at each point of the beat, driving on from now: a band between
       // brisk and slow acceleration, with a second to spare.
-      const double vmax = std::max(0.6, opt.style.cruise);
+      const double vmax = std::max(kDash, opt.style.cruise);
       auto arrive = [&](double d, double acc) {
         const double v0 = std::min(std::abs(speed), vmax);
         const double dAcc = (vmax * vmax - v0 * v0) / (2 * acc);
@@ -408,11 +416,16 @@ struct Runner {
         }
         seen = true;
         const double d = q.s - s0;
-        const double t0 = std::max(0.0, arrive(d, 1.7) - 0.2), t1 = arrive(d, 1.3) + 0.4;
+        const double t0 = std::max(0.0, arrive(d, 1.6) - 0.15), t1 = arrive(d, 1.35) + 0.3;
         for (double delay : delays)
           for (double tau = t0; tau <= t1; tau += 0.2) {
             const double a = Predict(m, tr, cart, tau, delay);
-            if (a >= 0 && Overlap(car, m.Cover(a, a, 0.2))) return Why("timing", m), true;
+            if (a >= 0 && Overlap(car, m.Cover(a, a, 0.12))) {
+              if (std::getenv("AUTOPILOT_TRACE") && std::string(std::getenv("AUTOPILOT_TRACE")) == "5")
+                std::fprintf(stderr, "t %.2f %s now %.2f dir %d still %.2f: at d %.2f tau %.2f (band %.2f..%.2f) delay %.2f it is at %.2f\n",
+                             t, m.name.c_str(), tr.along, tr.dir, tr.still, d, tau, t0, t1, delay, a);
+              return Why("timing", m), true;
+            }
           }
       }
     }
@@ -481,7 +494,7 @@ struct Runner {
         ctl.Wheel(std::clamp(steer / model.car.maxSteerDeg, -1.0, 1.0) * game::HandleButton::kMaxAngle);
 
         // Speed: the style's cruise, slowing toward the end of the stretch.
-        double vt = std::min(opt.style.cruise, 0.35 + 0.9 * std::sqrt(remaining));
+        double vt = std::min(dash ? std::max(kDash, opt.style.cruise) : opt.style.cruise, 0.35 + 0.9 * std::sqrt(remaining));
         if (last && bay) vt = std::min(vt, 0.3 + 0.5 * std::sqrt(remaining));
         bool stationary = true;
         bool hold = ignoreMovers <= 0 && MoverAhead(piece, at, v, stationary);
