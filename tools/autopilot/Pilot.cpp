@@ -1,6 +1,7 @@
 #include "tools/autopilot/Pilot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -191,8 +192,9 @@ struct Runner {
         if (Overlap(car, b.Inflated(0.3)))
           near += " " + m.name + " at " + std::to_string(m.Along()) + " of " + std::to_string(m.distance) +
                   (Overlap(model.CarRect(p), m.Zone(0)) ? " (car on its beat)" : "");
-    std::fprintf(stderr, "%s crash at t=%.2f pose %.2f %.2f %.1f speed %.2f near:%s\n", map.label.c_str(), t, p.x, p.y,
-                 p.yaw * 180 / M_PI, Speed(), near.c_str());
+    std::fprintf(stderr, "%s crash at t=%.2f pose %.2f %.2f %.1f off %.2f m %.1f deg, %.2f m left of piece %.0f dir %.0f near:%s\n",
+                 map.label.c_str(), t, p.x, p.y, p.yaw * 180 / M_PI, lastTrack[0], lastTrack[1], lastTrack[2], lastTrack[4],
+                 lastTrack[3], near.c_str());
   }
   bool OutOfTime() const { return t > opt.timeLimit; }
 
@@ -224,8 +226,10 @@ struct Runner {
     }
     clear = std::make_unique<Clearance>(model);
     // Plan on a circle a little wider than full lock, so the follower keeps steering in hand.
+    // The car turns wider than its geometry says (about 3.8 m at full lock for 3.3 m drawn): keep
+    // a good margin over that.
     const double lock = std::min(model.car.maxSteerDeg * 0.8, 34.0) * M_PI / 180;
-    turningRadius = model.car.wheelBase / std::tan(lock);
+    turningRadius = 1.12 * model.car.wheelBase / std::tan(lock);
     return true;
   }
 
@@ -285,6 +289,7 @@ struct Runner {
     double still = 0;
   };
   std::vector<Track> tracks;
+  std::array<double, 5> lastTrack{};  // offset, heading error, metres left, direction, piece
   // Set while the car is about to cross a beat, or on one: it crosses briskly.
   bool dash = false;
   static constexpr double kDash = 3.2;
@@ -474,27 +479,26 @@ struct Runner {
         const double remaining = std::max(0.0, piece.Length() - piece.points[at].s);
         if (remaining < 0.03 || past > -0.03) break;
 
-        // Steering: pure pursuit on the rear axle, the same circle forward or backward.
-        const double look = std::clamp(0.9 + 0.45 * std::abs(v), 0.9, 2.6);
-        P2 target;
-        const double want = piece.points[at].s + look;
-        if (want <= piece.Length()) {
-          size_t k = at;
-          while (k + 1 < piece.points.size() && piece.points[k].s < want) ++k;
-          target = {piece.points[k].x, piece.points[k].y};
-        } else {
-          const double extra = (want - piece.Length()) * piece.dir;
-          target = P2{end.x, end.y} + P2{std::cos(end.yaw), std::sin(end.yaw)} * extra;
+        // Steering: the path's own curvature, corrected for the car's offset and heading error
+        // (stable forward and backward: the heading term changes sign with the direction).
+        const size_t ahead = std::min(piece.points.size() - 1, at + static_cast<size_t>(std::clamp(std::abs(v) * 6, 2.0, 12.0)));
+        const PathPoint& ref = piece.points[at];
+        double kappaRef = 0;
+        if (ahead > at) {
+          const PathPoint& q = piece.points[ahead];
+          kappaRef = WrapAngle(q.yaw - ref.yaw) / std::max(1e-6, q.s - ref.s) * piece.dir;
         }
-        const P2 h{std::cos(p.yaw), std::sin(p.yaw)}, n{-h.y, h.x};
-        const P2 d = target - P2{p.x, p.y};
-        const double dx = Dot(d, h), dy = Dot(d, n);
-        const double kappa = 2 * dy / std::max(1e-6, dx * dx + dy * dy);
+        const P2 pathLeft{-std::sin(ref.yaw), std::cos(ref.yaw)};
+        const double eLat = Dot(P2{p.x - ref.x, p.y - ref.y}, pathLeft);
+        const double eHead = WrapAngle(p.yaw - ref.yaw);
+        const double kappa = kappaRef - piece.dir * 2.2 * eHead - 1.3 * eLat;
+        lastTrack = {eLat, eHead * 180 / M_PI, remaining, static_cast<double>(piece.dir), static_cast<double>(pi)};
         const double steer = std::atan(model.car.wheelBase * kappa) * 180 / M_PI;
         ctl.Wheel(std::clamp(steer / model.car.maxSteerDeg, -1.0, 1.0) * game::HandleButton::kMaxAngle);
 
         // Speed: the style's cruise, slowing toward the end of the stretch.
         double vt = std::min(dash ? std::max(kDash, opt.style.cruise) : opt.style.cruise, 0.35 + 0.9 * std::sqrt(remaining));
+        if (piece.dir < 0) vt = std::min(vt, 1.6);  // backing up: the car follows worse
         if (last && bay) vt = std::min(vt, 0.3 + 0.5 * std::sqrt(remaining));
         bool stationary = true;
         bool hold = ignoreMovers <= 0 && MoverAhead(piece, at, v, stationary);

@@ -19,7 +19,7 @@ namespace {
 constexpr double kCell = 4.0;
 // Near its start and its goal a manoeuvre may pass closer: that is where the car stands between
 // parked cars by design.
-constexpr double kTightMargin = 0.06;
+constexpr double kTightMargin = 0.12;
 constexpr double kTightZone = 3.5;
 constexpr double kStep = 0.04;  // sampling of the finished path, metres
 }  // namespace
