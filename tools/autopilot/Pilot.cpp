@@ -173,13 +173,29 @@ struct Runner {
     t += kFrame;
     if (Crashes() != before && std::getenv("AUTOPILOT_TRACE")) TraceCrash();
     if (!opt.screenshotPrefix.empty() && t >= nextShot) {
+      ChaseView();
       char buf[32];
       std::snprintf(buf, sizeof buf, "_%03d.png", shot++);
       Controls::Run("screenshot " + opt.screenshotPrefix + buf);
-      nextShot = t + 1.0;
+      nextShot = t + 2.0;
     }
     if (static_cast<int>(t / kFrame) % 6 == 0 && clear) minGap = std::min(minGap, clear->Gap(model.CarPose()));
   }
+  // The pictures are taken from behind and above the car, as a chase camera would see it.
+  void ChaseView() {
+    engine::Node* cam = engine::Scene::Find("MainCamera");
+    engine::Node* car = model.carNode.get();
+    if (!cam || !car) return;
+    engine::Vec3 f = car->forward();
+    f.y = 0;
+    if (glm::length(f) < 1e-4f) return;
+    f = glm::normalize(f);
+    const engine::Vec3 eye = car->position() - f * 9.0f + engine::Vec3(0, 5.0f, 0);
+    const engine::Vec3 d = glm::normalize(car->position() + f * 2.0f - eye);
+    cam->SetPosition(eye);
+    cam->SetEulerAngles(engine::Vec3(glm::degrees(-std::asin(d.y)), glm::degrees(std::atan2(d.x, d.z)), 0));
+  }
+
   // What the car touched, for a developer chasing a crash (AUTOPILOT_TRACE=1).
   void TraceCrash() {
     const Pose p = model.CarPose();
@@ -350,6 +366,25 @@ struct Runner {
   void Why(const char* what, const Mover& m) const {
     if (std::getenv("AUTOPILOT_TRACE") && std::string(std::getenv("AUTOPILOT_TRACE")) == "4")
       std::fprintf(stderr, "t %.2f hold for %s: %s\n", t, m.name.c_str(), what);
+  }
+
+  // A cart the car has touched stops for good: from then on it is a fixed obstacle to plan
+  // around. True when one was found (the caller plans again).
+  bool SettleStoppedCarts() {
+    bool any = false;
+    for (size_t i = 0; i < model.movers.size() && i < tracks.size(); ++i) {
+      Mover& m = model.movers[i];
+      const bool cart = m.name.rfind("Cart", 0) == 0;
+      const Track& tr = tracks[i];
+      if (!cart || tr.along < 0.05 || tr.along > m.distance - 0.05 || tr.still < 1.0) continue;
+      for (const Rect& b : MoverBody(m)) model.obstacles.push_back(Obstacle{b, m.name});
+      model.movers.erase(model.movers.begin() + static_cast<long>(i));
+      tracks.erase(tracks.begin() + static_cast<long>(i));
+      any = true;
+      break;
+    }
+    if (any) clear = std::make_unique<Clearance>(model);
+    return any;
   }
 
   // True when the car must hold for a moving obstacle. Before the car drives onto a mover's beat
@@ -526,6 +561,7 @@ struct Runner {
         if (!hold && sp < kStopped) stuckFor += kFrame;
         else stuckFor = 0;
         if (stuckFor > 3) return why = "stuck", Outcome::kReplan;
+        if (hold && SettleStoppedCarts()) return why = "a cart stopped in the way", Outcome::kReplan;
         Step();
       }
       // At the end of a stretch: stop before the next one, and before parking.
@@ -573,6 +609,11 @@ struct Runner {
   }
 
   void Finish(bool won, const std::string& why) {
+    if (!opt.screenshotPrefix.empty()) {
+      ChaseView();
+      Controls::Run("screenshot " + opt.screenshotPrefix + "_end.png");
+      engine::Engine::Frame();
+    }
     res.time = t;
     res.crashes = Crashes();
     res.clearance = minGap > 1e8 ? 0 : minGap;
