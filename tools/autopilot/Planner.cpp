@@ -6,6 +6,7 @@
 
 #include <ompl/base/goals/GoalStates.h>
 #include <ompl/base/spaces/ReedsSheppStateSpace.h>
+#include <ompl/geometric/PathSimplifier.h>
 #include <ompl/geometric/SimpleSetup.h>
 #include <ompl/geometric/planners/rrt/RRTConnect.h>
 #include <ompl/util/Console.h>
@@ -197,8 +198,13 @@ Plan PlanPath(const StageModel& model, const Clearance& clear, const PlanRequest
     plan.why = "no path";
     return plan;
   }
-  ss.simplifySolution(std::min(1.0, req.timeLimit));
   og::PathGeometric& path = ss.getSolutionPath();
+  // Shortcutting by a fixed number of steps, not by the clock: the same seed gives the same path
+  // however busy the machine is.
+  og::PathSimplifier simplifier(ss.getSpaceInformation());
+  simplifier.reduceVertices(path);
+  simplifier.shortcutPath(path);
+  simplifier.reduceVertices(path);
   for (size_t i = 0; i + 1 < path.getStateCount(); ++i)
     Sample(*space, req.turningRadius, path.getState(i), path.getState(i + 1), plan.pieces);
   // Drop pieces too short to drive (a hair of reverse between two forward stretches).

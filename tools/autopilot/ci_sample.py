@@ -37,12 +37,16 @@ def main(argv=None):
         with open(a.table, newline='') as fh:
             known = {r['map']: r for r in csv.DictReader(fh)}
     # The challenge: one layout of its parked cars, by the same seed.
-    cmd = [a.binary, '--seed', str(seed), '--challenge-seeds', str(seed % 1000 + 1)] + maps
+    # One process per map, as the table was made: the planner's random sequence starts afresh.
     env = dict(os.environ, SDL_VIDEODRIVER='offscreen', SDL_AUDIODRIVER='dummy')
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
-    rows = [r for r in csv.reader(io.StringIO(p.stdout)) if len(r) == len(prove.HEADER)]
-    seen = {r[0].split('/')[0] for r in rows}
-    failures = ['%s: no result (the autopilot exited with %d)' % (m, p.returncode) for m in maps if m not in seen]
+    rows, failures = [], []
+    for m in maps:
+        cmd = [a.binary, '--challenge-seeds', str(seed % 1000 + 1), m]
+        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
+        got = [r for r in csv.reader(io.StringIO(p.stdout)) if len(r) == len(prove.HEADER)]
+        if not got:
+            failures.append('%s: no result (the autopilot exited with %d)' % (m, p.returncode))
+        rows += got
     for r in rows:
         name, solved, reason = r[0], r[2] == '1', r[3]
         # Challenge rows are per bay and per layout; the table's layouts differ, so judge them on
