@@ -1,6 +1,7 @@
 #include "tools/autopilot/Planner.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -193,7 +194,15 @@ Plan PlanPath(const StageModel& model, const Clearance& clear, const PlanRequest
   }
   ss.setGoal(goal);
   ss.setPlanner(std::make_shared<og::RRTConnect>(ss.getSpaceInformation()));
-  const ob::PlannerStatus status = ss.solve(req.timeLimit);
+  // A budget of planner iterations rather than seconds, so a busy machine plans the same paths;
+  // the clock only guards against a planner that never ends.
+  const long budget = static_cast<long>(req.timeLimit * 10000);
+  long iterations = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(10 * req.timeLimit + 1);
+  const ob::PlannerTerminationCondition ptc([&iterations, budget, deadline] {
+    return ++iterations > budget || std::chrono::steady_clock::now() > deadline;
+  });
+  const ob::PlannerStatus status = ss.solve(ptc);
   if (status != ob::PlannerStatus::EXACT_SOLUTION) {
     plan.why = "no path";
     return plan;
