@@ -1013,7 +1013,8 @@ def place_movers(st, paths, count, kind):
         if kind == 'PatrolCar':
             dist, speed, wait = rng.randrange(8, 19), rng.choice((2, 3, 3, 4)), rng.choice((1, 2, 2, 3))
         else:
-            dist, speed, wait = rng.randrange(6, 13), rng.choice((2, 2, 3)), rng.choice((1, 2))
+            # A cart gives the way only while it is hidden between runs: long enough to cross.
+            dist, speed, wait = rng.randrange(6, 13), rng.choice((2, 2, 3)), rng.choice((3, 3, 4))
         fx, fz = yaw_dir(across)
         back = rng.uniform(0.3, 0.7) * dist
         px, pz = path[i]
