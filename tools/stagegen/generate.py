@@ -1011,7 +1011,9 @@ def place_movers(st, paths, count, kind):
         heading = yaw_of(path[j1][0] - path[j0][0], path[j1][1] - path[j0][1])
         across = round(((heading + 90.0 + (180.0 if rng.random() < 0.5 else 0.0)) % 360.0) / 90.0) * 90.0 % 360.0
         if kind == 'PatrolCar':
-            dist, speed, wait = rng.randrange(8, 19), rng.choice((2, 3, 3, 4)), rng.choice((1, 2, 2, 3))
+            # Long enough beats that, at either end, the patrol car stands clear of the way it
+            # crosses (its half length and a car's half width from the crossing point).
+            dist, speed, wait = rng.randrange(13, 21), rng.choice((2, 3, 3, 4)), rng.choice((2, 2, 3, 3))
         else:
             # A cart gives the way only while it is hidden between runs: long enough to cross.
             dist, speed, wait = rng.randrange(6, 13), rng.choice((2, 2, 3)), rng.choice((3, 3, 4))
