@@ -309,6 +309,7 @@ struct Runner {
   // Set while the car is about to cross a beat, or on one: it crosses briskly.
   bool dash = false;
   static constexpr double kDash = 3.2;
+  static constexpr double kReverse = 1.6;  // top speed backing up
 
   void Observe() {
     tracks.resize(model.movers.size());
@@ -429,7 +430,7 @@ struct Runner {
       dash = true;
       // When the car would be at each point of the beat, driving on from now: a band between
       // brisk and slow acceleration, with a second to spare.
-      const double vmax = std::max(kDash, opt.style.cruise);
+      const double vmax = piece.dir < 0 ? kReverse : std::max(kDash, opt.style.cruise);
       auto arrive = [&](double d, double acc) {
         const double v0 = std::min(std::abs(speed), vmax);
         const double dAcc = (vmax * vmax - v0 * v0) / (2 * acc);
@@ -533,7 +534,7 @@ struct Runner {
 
         // Speed: the style's cruise, slowing toward the end of the stretch.
         double vt = std::min(dash ? std::max(kDash, opt.style.cruise) : opt.style.cruise, 0.35 + 0.9 * std::sqrt(remaining));
-        if (piece.dir < 0) vt = std::min(vt, 1.6);  // backing up: the car follows worse
+        if (piece.dir < 0) vt = std::min(vt, kReverse);  // backing up: the car follows worse
         if (last && bay) vt = std::min(vt, 0.3 + 0.5 * std::sqrt(remaining));
         bool stationary = true;
         bool hold = ignoreMovers <= 0 && MoverAhead(piece, at, v, stationary);
