@@ -1,12 +1,15 @@
 #!/bin/sh
-# Installs the Debian packages the build needs, only those missing.
+# Installs the Debian packages the build, the tests and the content generators need, only those
+# missing (the autopilot plans with OMPL; the music generator encodes with oggenc; the
+# autopilot's plots are drawn with matplotlib).
 set -eu
 
 PACKAGES="cmake ninja-build g++ clang pkg-config python3 \
   libgtest-dev libgmock-dev libbenchmark-dev \
   nlohmann-json3-dev libglm-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev \
   libbullet-dev libepoxy-dev libwebp-dev libpng-dev libjpeg62-turbo-dev libstb-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev libthai0 \
-  libcurl4-openssl-dev libclang-rt-14-dev valgrind \
+  libcurl4-openssl-dev libclang-rt-14-dev valgrind libompl-dev \
+  vorbis-tools python3-matplotlib \
   fonts-noto-core fonts-noto-cjk fonts-dejavu-core xvfb xauth"
 
 missing=""

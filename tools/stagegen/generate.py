@@ -983,10 +983,22 @@ def place_crossing(st, aisles, paths, targets):
     return None
 
 
+MOVER_CLEAR_START = 14.0  # metres of the way kept free of beats after a standstill
+MOVER_CLEAR_END = 9.0
+
+
 def place_movers(st, paths, count, kind):
     """Patrol cars or carts on beats that cross the way to the bays."""
     rng = st.rng
-    spots = [(p, i) for p in paths for i in range(0, len(p), 6)]
+    # Never on the first stretch of a way, where the car sets off from a standstill (the start
+    # or the bay before) and cannot time its run across, nor close to its end, where it slows
+    # down to park.
+    spots = []
+    for p in paths:
+        run = [0.0]
+        for a, b in zip(p, p[1:]):
+            run.append(run[-1] + math.hypot(b[0] - a[0], b[1] - a[1]))
+        spots += [(p, i) for i in range(0, len(p), 6) if run[i] >= MOVER_CLEAR_START and run[-1] - run[i] >= MOVER_CLEAR_END]
     if not spots:
         return 0
     start_rect = [it for it in st.items if it.role == 'start'][0].rects[0].grown(1.0)
@@ -999,9 +1011,12 @@ def place_movers(st, paths, count, kind):
         heading = yaw_of(path[j1][0] - path[j0][0], path[j1][1] - path[j0][1])
         across = round(((heading + 90.0 + (180.0 if rng.random() < 0.5 else 0.0)) % 360.0) / 90.0) * 90.0 % 360.0
         if kind == 'PatrolCar':
-            dist, speed, wait = rng.randrange(8, 19), rng.choice((2, 3, 3, 4)), rng.choice((1, 2, 2, 3))
+            # Long enough beats that, at either end, the patrol car stands clear of the way it
+            # crosses (its half length and a car's half width from the crossing point).
+            dist, speed, wait = rng.randrange(13, 21), rng.choice((2, 3, 3, 4)), rng.choice((2, 2, 3, 3))
         else:
-            dist, speed, wait = rng.randrange(6, 13), rng.choice((2, 2, 3)), rng.choice((1, 2))
+            # A cart gives the way only while it is hidden between runs: long enough to cross.
+            dist, speed, wait = rng.randrange(6, 13), rng.choice((2, 2, 3)), rng.choice((3, 3, 4))
         fx, fz = yaw_dir(across)
         back = rng.uniform(0.3, 0.7) * dist
         px, pz = path[i]
