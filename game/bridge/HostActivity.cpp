@@ -55,7 +55,7 @@ struct State {
   HostActivity* host = nullptr;
   std::mutex mutex;  // the host may call in from its own threads
   std::deque<Pending> queue;
-  std::vector<std::string> journal;  // main thread only, like every game call
+  std::vector<std::string> journal;  // under the mutex: the host's calls may come from its threads
 };
 
 constexpr size_t kJournalLimit = 512;
@@ -85,6 +85,13 @@ std::string Dump(const engine::Json& j) { return j.dump(-1, ' ', false, engine::
 State& S() {
   static State s;
   return s;
+}
+
+// The caller holds the mutex.
+void Journal(std::string line) {
+  auto& journal = S().journal;
+  journal.push_back(std::move(line));
+  if (journal.size() > kJournalLimit) journal.erase(journal.begin(), journal.end() - kJournalLimit);
 }
 
 void DeliverToNode(const Pending& p) {
@@ -154,9 +161,10 @@ bool HostActivity::Send(const std::string& method, const HostArgs& args) {
     Debug::Log("HostActivity: " + method + Describe(args) + " is not a call of the host contract");
     return false;
   }
-  auto& journal = S().journal;
-  journal.push_back(method + Describe(args));
-  if (journal.size() > kJournalLimit) journal.erase(journal.begin(), journal.end() - kJournalLimit);
+  {
+    std::lock_guard lock(S().mutex);
+    Journal(method + Describe(args));
+  }
   // Obtained for this call only: a host may be replaced between calls.
   HostActivity* host = Current();
   if (!host) {
@@ -172,6 +180,7 @@ bool HostActivity::Send(const std::string& method, const HostArgs& args) {
 
 void HostActivity::SendMessage(const std::string& nodeName, const std::string& method, const std::string& arg) {
   std::lock_guard lock(S().mutex);
+  Journal("host " + nodeName + "." + method + Describe({arg}));
   S().queue.push_back(Pending{nodeName, method, arg, nullptr});
 }
 
@@ -181,6 +190,7 @@ void HostActivity::SendToListener(HostListener* listener, const std::string& mes
     return;
   }
   std::lock_guard lock(S().mutex);
+  Journal("host listener.sendToQuenx" + Describe({message}));
   S().queue.push_back(Pending{"", "sendToQuenx", message, listener});
 }
 
@@ -196,6 +206,7 @@ void HostActivity::ForgetListener(HostListener* listener) {
 
 std::vector<std::string> HostActivity::TakeJournal() {
   std::vector<std::string> out;
+  std::lock_guard lock(S().mutex);
   out.swap(S().journal);
   return out;
 }

@@ -59,8 +59,9 @@ class HostActivity {
   // "(3, 0, 0, 0)", "(21, \"text\")": the arguments as a log line shows them, strings escaped
   // onto one line and secret members of JSON text (tokens, signatures) masked.
   static std::string Describe(const HostArgs& args);
-  // The calls of the contract the game made since the last take, as "method(args)" lines; the
-  // newest 512 are kept (the pedals call "VURMEK" on every drag event).
+  // The calls of the contract since the last take, in order: the game's as "method(args)", the
+  // host's into the game as "host Node.Method(\"text\")" or "host listener.sendToQuenx(...)";
+  // the newest 512 are kept (the pedals call "VURMEK" on every drag event).
   static std::vector<std::string> TakeJournal();
 
   // Host side: queue a call into the game.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <random>
 
 #include "engine/Console.h"
@@ -157,7 +158,10 @@ Consts::HardWareInfo FileManager::ReadHardInfo() {
 }
 
 bool FileManager::WriteUserInfo(Consts::UserInfo& userInfo) {
-  ++userInfo.saveCount;
+  if (userInfo.saveCount == std::numeric_limits<std::int32_t>::max())
+    Debug::Log("FileManager.WriteUserInfo: saveCount is at its limit and stays there");
+  else
+    ++userInfo.saveCount;
   return WriteFile(Consts::ToDocument(userInfo), kUserInfoPath);
 }
 

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "engine/Console.h"
+#include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Startup.h"
 #include "engine/Storage.h"
@@ -94,7 +95,11 @@ void MainManager::InitUserInfo() {
 void MainManager::InitHardInfo() { _hardWareInfo = FileManager::Instance()->ReadHardInfo(); }
 
 void MainManager::WriteUserInfo(bool /*isGooSave*/) {
-  if (!FileManager::Instance()->WriteUserInfo(_userInfo)) Debug::Log("MainManager.WriteUserInfo: the write failed");
+  if (!FileManager::Instance()->WriteUserInfo(_userInfo)) {
+    Debug::Log("MainManager.WriteUserInfo: the write failed");
+    return;
+  }
+  if (onUserInfoWritten) onUserInfoWritten();
 }
 
 void MainManager::WriteHardInfo() {
@@ -108,6 +113,25 @@ bool MainManager::RestoreSavedGame(std::string_view document) {
   std::vector<std::string> notes;
   if (!FileManager::ParseUserInfo(document, delivered, why, notes)) {
     Debug::Log("MainManager.RestoreSavedGame: the delivered document " + why + "; ignored");
+    return false;
+  }
+  // Missing fields would come back fresh and wipe the player's progress: only a whole record is
+  // a saved game.
+  {
+    std::string_view body = document;
+    if (body.substr(0, 3) == "\xEF\xBB\xBF") body.remove_prefix(3);
+    const auto json = engine::ParseJson(body);
+    const engine::Json fresh = engine::WriteRecord(Consts::UserInfo{});
+    for (const auto& [key, value] : fresh.items())
+      if (!json || !json->contains(key)) {
+        Debug::Log("MainManager.RestoreSavedGame: the delivered document has no \"" + key + "\"; ignored");
+        return false;
+      }
+  }
+  // Two writes follow, each raising the count.
+  if (delivered.saveCount > std::numeric_limits<std::int32_t>::max() - 2) {
+    Debug::Log("MainManager.RestoreSavedGame: the delivered saveCount " + std::to_string(delivered.saveCount) +
+               " leaves no room to count its writes; ignored");
     return false;
   }
   for (const auto& note : notes) Debug::Log("MainManager.RestoreSavedGame: " + note);

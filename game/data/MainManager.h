@@ -38,7 +38,8 @@ class MainManager : public MonoSingleton<MainManager> {
   Consts::HardWareInfo& GetHardWareInfo() { return _hardWareInfo; }
   // A progress document from the phone's saved-game service. Taken only when its saveCount is
   // greater than ours; then stored, read back and stored once more (so ours ends at its count + 2).
-  // True when it was taken.
+  // True when it was taken. A text that is not a whole progress record (not JSON, a field of the
+  // wrong type or missing, a count with no room left to raise) is refused with a log line.
   bool RestoreSavedGame(std::string_view document);
 
   // ---- stages and stars
@@ -130,6 +131,9 @@ class MainManager : public MonoSingleton<MainManager> {
 
   // Sound seam (see AudioHooks).
   static inline AudioHooks audioHooks;
+  // Run after every successful write of the progress record (the bridge sends it to the host's
+  // saved-game service).
+  static inline void (*onUserInfoWritten)() = nullptr;
 
   // Draws and the clock, replaceable so that tests can pin them. randomSource(lo, hi) answers a
   // number in [lo, hi]; clockSource() the local time as ticks (FileManager.h).

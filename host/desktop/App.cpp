@@ -19,6 +19,7 @@
 #include "engine/platform/Window.h"
 #include "game/Game.h"
 #include "game/ui/IntroScene.h"
+#include "host/desktop/DesktopHost.h"
 
 namespace curbside::desktop {
 
@@ -178,6 +179,8 @@ int RunApp(int argc, char** argv) {
   game::Boot();
   // Every start, with or without commands, begins in the intro scene, which goes on by itself.
   if (!game::StartIntro()) Debug::Log("App: no intro scene; the console starts with an empty scene");
+  // The host speaks first: its start-up reports arrive at the first frame.
+  DesktopHost::Instance().Start();
 
   if (!opt.execFile.empty()) {
     std::ifstream in(opt.execFile);

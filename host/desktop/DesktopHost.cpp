@@ -4,27 +4,47 @@
 #include "engine/Json.h"
 #include "engine/Log.h"
 #include "engine/Startup.h"
+#include "engine/Storage.h"
+#include "host/desktop/HostLocale.h"
+
+#ifndef CURBSIDE_APP_NAME
+#error "the build names the app (CURBSIDE_APP_NAME)"
+#endif
+#ifndef CURBSIDE_APP_VERSION
+#error "the build gives the app's version (CURBSIDE_APP_VERSION)"
+#endif
 
 namespace curbside::desktop {
 namespace {
 
-// Message codes of the typed bridge that this host answers (the game's own tables are the
+// Message codes of the typed bridge that this host serves (the game's own tables are the
 // reference; the host knows only the numbers).
-constexpr std::int32_t kSendAppName = 1, kSendAppVersion = 2, kSendReward = 6, kSendToast = 21,
-                       kSendToastQuick = 22;
-constexpr std::int32_t kRecvAppName = 0, kRecvAppVersion = 1, kRecvReward = 11;
+constexpr std::int32_t kSendUUID = 0, kSendAppName = 1, kSendAppVersion = 2, kSendLogin = 3, kSendLogout = 4,
+                       kSendPurchase = 5, kSendReward = 6, kSendSavedGame = 11, kSendRewardAd = 17, kSendToast = 21,
+                       kSendToastQuick = 22, kSendLanguage = 32;
+constexpr std::int32_t kRecvAppName = 0, kRecvAppVersion = 1, kRecvLanguage = 2, kRecvNation = 3, kRecvPrices = 4,
+                       kRecvLogout = 6, kRecvSavedGame = 10, kRecvReward = 11;
 // Advert commands and the answers of a phone that has no advert to show.
 constexpr const char* kCmdShowVideo = "6";
 constexpr const char* kCmdShowInterstitial = "7";
 constexpr const char* kCmdCloseVideo = "8";
 constexpr const char* kCmdCloseInterstitial = "9";
+// No saved game comes near this.
+constexpr size_t kMaxSavedGameBytes = 1u << 20;
+
+std::string Code(std::int32_t code) { return std::to_string(code); }
 
 }  // namespace
+
+const char* DesktopHost::AppName() { return CURBSIDE_APP_NAME; }
+const char* DesktopHost::AppVersion() { return CURBSIDE_APP_VERSION; }
 
 DesktopHost& DesktopHost::Instance() {
   static DesktopHost host;
   return host;
 }
+
+void DesktopHost::Answer(const char* entry, const std::string& text) { SendMessage(kBridgeNode, entry, text); }
 
 bool DesktopHost::Call(const std::string& method, const game::HostArgs& args) {
   Debug::Log("DesktopHost " + method + game::HostActivity::Describe(args));
@@ -45,20 +65,112 @@ bool DesktopHost::Call(const std::string& method, const game::HostArgs& args) {
   return true;
 }
 
+// ---------------------------------------------------------------- start
+
+void DesktopHost::Start() {
+  Answer("AdaptReceiveString", Code(kRecvAppName) + "|" + AppName());
+  Answer("AdaptReceiveString", Code(kRecvAppVersion) + "|" + AppVersion());
+  const HostLocale locale = LocaleFromEnvironment();
+  const std::int32_t language = Language();
+  Debug::Log(std::string("DesktopHost: language ") + LanguageTag(language) +
+             (RememberedLanguage() ? " (the player's choice)"
+                                   : " from the locale" + (locale.source.empty() ? "" : " (" + locale.source + ")")));
+  Answer("AdaptReceiveInt", Code(kRecvLanguage) + "|" + std::to_string(language));
+  if (!locale.nation.empty()) Answer("AdaptReceiveString", Code(kRecvNation) + "|" + locale.nation);
+  ReportPrices();
+  if (const std::string cloud = CloudCopy(); !cloud.empty()) {
+    Debug::Log("DesktopHost: offering the saved game of the cloud copy");
+    Answer("AdaptReceiveString", Code(kRecvSavedGame) + "|" + cloud);
+  }
+}
+
+void DesktopHost::ReportPrices() {
+  std::string text = Code(kRecvPrices);
+  for (int i = 0; i < kGoldPacks; ++i) text += std::string("|") + kPriceUnavailable;
+  Answer("AdaptReceiveString", text);
+}
+
+// ---------------------------------------------------------------- language
+
+std::optional<std::int32_t> DesktopHost::RememberedLanguage() const {
+  auto text = engine::Storage::Read(kSettingsPath, 4096);
+  if (!text) return std::nullopt;
+  auto doc = engine::ParseJson(*text);
+  if (doc && doc->is_object() && doc->contains("language") && (*doc)["language"].is_string())
+    if (auto l = LanguageFromTag((*doc)["language"].get<std::string>())) return l;
+  Debug::Log(std::string("DesktopHost: ") + kSettingsPath + " holds no language the host knows; the locale decides");
+  return std::nullopt;
+}
+
+std::int32_t DesktopHost::Language() const {
+  if (auto l = RememberedLanguage()) return *l;
+  return LocaleFromEnvironment().language;
+}
+
+bool DesktopHost::ChooseLanguage(std::int32_t language) {
+  const char* tag = LanguageTag(language);
+  if (!*tag) {
+    Debug::Log("DesktopHost: language " + std::to_string(language) + " is not one of the 16; the choice is kept");
+    return false;
+  }
+  engine::Json settings = engine::Json::object();
+  settings["language"] = tag;
+  if (!engine::Storage::WriteAtomic(kSettingsPath, engine::DumpJson(settings)))
+    Debug::Log(std::string("DesktopHost: ") + kSettingsPath + " could not be written; the choice lasts this run");
+  Answer("AdaptReceiveInt", Code(kRecvLanguage) + "|" + std::to_string(language));
+  return true;
+}
+
+// ---------------------------------------------------------------- saved games
+
+std::string DesktopHost::CloudCopy() const {
+  auto text = engine::Storage::Read(kCloudPath, kMaxSavedGameBytes);
+  return text ? *text : std::string();
+}
+
+void DesktopHost::KeepSavedGame(const std::string& document) {
+  // Only a document with its write count is a saved game; anything else would be offered back.
+  auto doc = engine::ParseJson(document);
+  if (document.size() > kMaxSavedGameBytes || !doc || !doc->is_object() || !doc->contains("saveCount") ||
+      !(*doc)["saveCount"].is_number_integer()) {
+    Debug::Log("DesktopHost: the saved game is not a progress document; the cloud copy is kept as it was");
+    return;
+  }
+  if (!engine::Storage::WriteAtomic(kCloudPath, document)) {
+    Debug::Log(std::string("DesktopHost: ") + kCloudPath + " could not be written");
+    return;
+  }
+  Debug::Log("DesktopHost: saved game kept (saveCount " + std::to_string((*doc)["saveCount"].get<std::int64_t>()) + ")");
+}
+
+// ---------------------------------------------------------------- the game's messages
+
 void DesktopHost::Recv(const game::HostArgs& args) {
   const std::int32_t type = std::get<std::int32_t>(args[0]);
   const std::string* text = args.size() == 2 ? std::get_if<std::string>(&args[1]) : nullptr;
+  const std::int32_t number = args.size() == 4 ? std::get<std::int32_t>(args[1]) : 0;
   switch (type) {
-    case kSendAppName:
-      SendMessage(kBridgeNode, "AdaptReceiveString", std::to_string(kRecvAppName) + "|" + kAppName);
+    case kSendAppName: Answer("AdaptReceiveString", Code(kRecvAppName) + "|" + AppName()); break;
+    case kSendAppVersion: Answer("AdaptReceiveString", Code(kRecvAppVersion) + "|" + AppVersion()); break;
+    case kSendLogin:
+    case kSendLogout:
+      // No game service to sign in to: the player stays signed out.
+      Answer("AdaptReceive", Code(kRecvLogout));
       break;
-    case kSendAppVersion:
-      SendMessage(kBridgeNode, "AdaptReceiveString", std::to_string(kRecvAppVersion) + "|" + kAppVersion);
+    case kSendPurchase:
+      // No store: the pack is not sold, the prices say so again and no gold is granted.
+      Debug::Log("DesktopHost: no store; gold pack " + std::to_string(number) + " is not available");
+      ReportPrices();
       break;
     case kSendReward:
-      // No reward service: nothing is granted.
-      SendMessage(kBridgeNode, "AdaptReceiveInt", std::to_string(kRecvReward) + "|0");
+    case kSendRewardAd:
+      // No rewarded video: nothing is granted.
+      Answer("AdaptReceiveInt", Code(kRecvReward) + "|0");
       break;
+    case kSendSavedGame:
+      if (text) KeepSavedGame(*text);
+      break;
+    case kSendLanguage: ChooseLanguage(number); break;
     case kSendToast:
     case kSendToastQuick:
       if (text) {
@@ -66,8 +178,9 @@ void DesktopHost::Recv(const game::HostArgs& args) {
         Debug::Log("DesktopHost toast: " + *text);
       }
       break;
+    case kSendUUID:
     default:
-      // Sign-in, store, adverts, sharing, cloud saves and matches are services this host has not.
+      // Adverts, leaderboards, sharing and matches are services this host has not.
       break;
   }
 }
