@@ -7,7 +7,7 @@ PACKAGES="cmake ninja-build g++ clang pkg-config python3 \
   nlohmann-json3-dev libglm-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev \
   libbullet-dev libepoxy-dev libwebp-dev libpng-dev libjpeg62-turbo-dev libstb-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev libthai0 \
   libcurl4-openssl-dev libclang-rt-14-dev \
-  fonts-noto-core fonts-noto-cjk fonts-dejavu-core xvfb xauth"
+  fonts-noto-core fonts-noto-cjk fonts-dejavu-core xvfb xauth python3-pil"
 
 missing=""
 for p in $PACKAGES; do
