@@ -59,6 +59,7 @@ void MainView::SetChild() {
   btnGarage_r = BindButton(bg, "imgSide_r/btnGarage_r", [this] { OnClickGarager(); });
   btnChallenge_r = BindButton(bg, "imgSide_r/btnChallenge_r", [this] { OnClickChallenger(); });
   objScrollList = bg->Find("ScrollList");
+  lblPage = bg->Find("lblPage");
   SetChildManually();
 }
 
@@ -104,6 +105,11 @@ void MainView::BackKeyAction() {
 }
 
 void MainView::Update() {
+  if (ScrollList* list = scrollList()) {
+    const std::int32_t last = std::max(1, list->_indexCount);
+    const std::int32_t page = std::clamp(list->GetCenterIndex(), 0, last - 1) + 1;
+    SetLabel(lblPage.get(), std::to_string(page) + " / " + std::to_string(last));
+  }
   // Page keys and shoulder buttons turn the stage pages while the lobby is on top.
   if (!CanHandleInput()) return;
   int turn = 0;

@@ -15,7 +15,7 @@ class MainView : public ViewBase, public AdaptLobbyTarget {
   static const char* GetViewName() { return "MainView"; }
 
   engine::NodeRef imgBg, imgTitle, btnExit, imgStar, lblStar, btnGold, lblGold, imgSide_l, btnOption_l, imgSide_r,
-      btnShop_r, btnGarage_r, btnChallenge_r, objScrollList;
+      btnShop_r, btnGarage_r, btnChallenge_r, objScrollList, lblPage;
 
   void SetChild() override;
   void SetChildManually();

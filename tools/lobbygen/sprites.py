@@ -220,18 +220,7 @@ def packs(made):
 
 # -- garage and reward -------------------------------------------------------------------------
 
-def turntable(made):
-    w, h = 560, 200
-    img = Image.new('RGBA', (w, h), (0, 0, 0, 0))
-    d = ImageDraw.Draw(img)
-    d.ellipse([10, 40, w - 10, h - 10], fill=(20, 26, 48, 255))
-    d.ellipse([16, 30, w - 16, h - 24], fill=(70, 84, 120, 255))
-    d.ellipse([30, 38, w - 30, h - 36], fill=(104, 120, 160, 255))
-    for k in range(24):
-        a = 2 * math.pi * k / 24
-        cx, cy = w / 2 + math.cos(a) * (w / 2 - 60), 98 + math.sin(a) * 44
-        d.ellipse([cx - 4, cy - 3, cx + 4, cy + 3], fill=(255, 214, 90, 255))
-    save(img, MAIN + 'garage/turntable', made)
+def garage_marks(made):
     mark = Image.new('RGBA', (96, 96), (0, 0, 0, 0))
     md = ImageDraw.Draw(mark)
     md.ellipse([6, 6, 90, 90], fill=(24, 36, 84, 255))
@@ -271,5 +260,5 @@ def build(made):
     icon_flag(made)
     icon_plus(made)
     packs(made)
-    turntable(made)
+    garage_marks(made)
     reward(made)

@@ -131,23 +131,23 @@ def tab(name, x, icon, on):
 
 
 def shop_cell(name, pos, picture_sprite, amount, price=None, video=False):
-    kids = [picture('imgPic', (0, 22), (150, 150), picture_sprite),
-            text('lblAmount', (0, -58), (200, 40), amount, 30)]
+    kids = [picture('imgPic', (0, 24), (128, 128), picture_sprite),
+            text('lblAmount', (0, -50), (190, 36), amount, 28)]
     if video:
-        kids.append(picture('imgVideo', (70, 80), (52, 52), COMMON + 'icon_video'))
+        kids.append(picture('imgVideo', (66, 70), (48, 48), COMMON + 'icon_video'))
     else:
-        kids.append(node('imgPrice', [rect((0, -100), (180, 46)), image(COMMON + 'button_green', sliced=BUTTON_BORDER,
+        kids.append(node('imgPrice', [rect((0, -84), (170, 42)), image(COMMON + 'button_green', sliced=BUTTON_BORDER,
                                                                           raycast=False)],
-                         [text('lblPrice', (0, 3), (170, 40), price or '', 26, colour=WHITE)]))
-        kids.append(picture('imgUnavailable', (0, -100), (46, 46), MAIN + 'shop/unavailable', active=False))
-    return node(name, [rect(pos, (210, 250)), image(COMMON + 'cell', sliced=CELL_BORDER),
+                         [text('lblPrice', (0, 3), (160, 36), price or '', 24, colour=WHITE)]))
+        kids.append(picture('imgUnavailable', (0, -84), (42, 42), MAIN + 'shop/unavailable', active=False))
+    return node(name, [rect(pos, (200, 214)), image(COMMON + 'cell', sliced=CELL_BORDER),
                        {'class': 'Button', 'fields': {'interactable': True}}], kids)
 
 
 def shop_popup():
-    gold_cells = [shop_cell('btnGold1', (-345, 72), MAIN + 'shop/video_gold', '+300', video=True)]
+    gold_cells = [shop_cell('btnGold1', (-345, 100), MAIN + 'shop/video_gold', '+300', video=True)]
     amounts = (300, 500, 1100, 3600, 6500, 15000)
-    spots = [(-115, 72), (115, 72), (345, 72), (-230, -196), (0, -196), (230, -196)]
+    spots = [(-115, 100), (115, 100), (345, 100), (-230, -128), (0, -128), (230, -128)]
     for i, (a, p) in enumerate(zip(amounts, spots)):
         gold_cells.append(shop_cell('btnPack%d' % (i + 1), p, MAIN + 'shop/pack_%d' % (i + 1), '+%d' % a))
     gold = node('GoldPanel', [rect((0, -60), (920, 520))], gold_cells)
@@ -197,8 +197,7 @@ def garage_popup():
     use = icon_button('btnUse', (230, -215), (260, 84), 'blue', COMMON + 'icon_play', icon_size=54)
     in_use = picture('imgInUse', (230, -215), (70, 70), MAIN + 'garage/in_use')
     lock = picture('imgLock', (380, 160), (64, 64), COMMON + 'icon_lock')
-    stand = picture('imgTurntable', (230, -110), (400, 90), MAIN + 'garage/turntable')
-    body = frame(1040, 640, COMMON + 'icon_car', [toggles, view, stand, car, buy, use, in_use, lock])
+    body = frame(1040, 640, COMMON + 'icon_car', [toggles, view, car, buy, use, in_use, lock])
     camera = node('objGarageCamera', [], [])
     camera['components'] = [{'class': 'Camera', 'fields': {
         'fieldOfView': 30, 'clearFlags': 0, 'backgroundColor': [0.80, 0.88, 0.98, 1], 'cullingMask': 32,
