@@ -15,6 +15,7 @@
 #include "game/support/AudioManager.h"
 #include "game/ui/PopupKit.h"
 #include "game/ui/SceneLoader.h"
+#include "game/ui/ScrollItem.h"
 #include "game/ui/ScrollList.h"
 #include "game/ui/UIManager.h"
 
@@ -117,6 +118,19 @@ void MainView::Update() {
   if (engine::Input::GetKeyDown("pageup") || engine::Input::GetKeyDown("pad_leftshoulder")) turn = -1;
   if (turn != 0)
     if (ScrollList* list = scrollList()) list->TurnPage(turn);
+}
+
+engine::Node* MainView::DefaultFocus() {
+  ScrollList* list = scrollList();
+  if (!list || !list->node()) return nullptr;
+  const auto cleared = static_cast<std::int32_t>(MainManager::Instance()->GetUserInfo().starList.size());
+  const std::int32_t page = cleared / MetaInfo::scrollItemCount;
+  for (auto& k : list->node()->children()) {
+    auto* item = k->GetComponent<ScrollItem>();
+    if (item && k->activeSelf() && item->_index == page)
+      return k->GetChild(static_cast<size_t>(cleared % MetaInfo::scrollItemCount));
+  }
+  return nullptr;
 }
 
 void MainView::OnClickExit() {

@@ -25,6 +25,8 @@ class MainView : public ViewBase, public AdaptLobbyTarget {
   void Refresh_ItemList() override;
   void BackKeyAction() override;
   void Update() override;
+  // The button of the next stage to play, when its page is shown.
+  engine::Node* DefaultFocus() override;
 
   void OnClickExit();
   void OnClickGold();

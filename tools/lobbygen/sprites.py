@@ -251,7 +251,19 @@ def reward(made):
     save(img, MAIN + 'reward/reward_gold', made)
 
 
+def focus_frame(made):
+    """The keyboard focus: a glowing orange ring, empty inside, nine-sliced (30 px borders)."""
+    w = 96
+    pic = draw.Picture(w, w)
+    ring = kit.outline_band(kit.box(12, 12, w - 12, w - 12, 18), 8)
+    pic.paint(kit.grow(ring, 5), (1.0, 0.85, 0.2, 0.85), soft=10)
+    pic.paint(kit.grow(ring, 1.5), kit.rgba(kit.NAVY))
+    pic.paint(ring, kit.rgba((1.0, 0.62, 0.08)))
+    save(to_pil(pic), COMMON + 'focus_frame', made)
+
+
 def build(made):
+    focus_frame(made)
     for lang in TITLES:
         title(lang, made)
     stage_buttons(made)

@@ -72,7 +72,7 @@ def stage_button(i):
 def main_view():
     page = node('Item', [rect((0, 0), (PAGE_W, PAGE_H)), {'class': 'ScrollItem'}],
                 [stage_button(i) for i in range(20)])
-    scroll = node('ScrollList', [rect((-20, -52), (PAGE_W + 40, PAGE_H + 20)),
+    scroll = node('ScrollList', [rect((-20, -52), (PAGE_W - 4, PAGE_H + 20)),
                                  image(colour=(1, 1, 1, 0)), {'class': 'RectMask'},
                                  {'class': 'ScrollList', 'fields': {'_horizontal': True, '_vertical': False,
                                                                     '_reverse': True}}], [page])
