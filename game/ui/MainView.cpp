@@ -83,6 +83,8 @@ ScrollList* MainView::scrollList() const {
 }
 
 void MainView::Refresh() {
+  // The language may have changed since the lobby opened.
+  SetChildManually();
   if (MetaInfo::debugFrame || MetaInfo::debugRecord || MetaInfo::debugStageOpen)
     if (auto* image = imgTitle.get() ? imgTitle->GetComponent<engine::Image>() : nullptr)
       image->SetSprite("Sprites/00_main/title_debug");

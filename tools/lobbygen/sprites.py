@@ -163,6 +163,23 @@ def icon_flag(made):
     save(to_pil(pic), MAIN + 'icon_challenge', made)
 
 
+def icon_language(made):
+    # A globe: a disc with its meridians and parallels.
+    c, r = 48, 36
+    pic = draw.Picture(kit.ICON, kit.ICON)
+    kit.solid(draw.circle(c, c, r), pic, kit.SKY, c - r, c + r, lip=4, outline=3.5)
+    line = kit.rgba(kit.darker(kit.SKY, 0.55))
+    pic.paint(draw.ring(c, c, r - 3, r - 0.5), line)
+    pic.paint(draw.intersect(draw.circle(c, c, r - 2), kit.box(c - 2, 0, c + 2, 96, 0)), line)
+    for ry in (0.0, 0.55):
+        off = r * ry
+        pic.paint(draw.intersect(draw.circle(c, c, r - 2), kit.box(0, c - off - 1.6, 96, c - off + 1.6, 0)), line)
+        pic.paint(draw.intersect(draw.circle(c, c, r - 2), kit.box(0, c + off - 1.6, 96, c + off + 1.6, 0)), line)
+    pic.paint(draw.intersect(draw.circle(c, c, r - 2), draw.ring(c + 52, c, 56, 59.5)), line)
+    pic.paint(draw.intersect(draw.circle(c, c, r - 2), draw.ring(c - 52, c, 56, 59.5)), line)
+    save(to_pil(pic), MAIN + 'icon_language', made)
+
+
 def icon_plus(made):
     p = draw.union(kit.box(40, 16, 56, 80, 5), kit.box(16, 40, 80, 56, 5))
     pic = draw.Picture(kit.ICON, kit.ICON)
@@ -271,6 +288,7 @@ def build(made):
     icon_exit(made)
     icon_flag(made)
     icon_plus(made)
+    icon_language(made)
     packs(made)
     garage_marks(made)
     reward(made)
