@@ -184,12 +184,13 @@ TEST_F(Bridge, GoldMessagesPayAndStore) {
   log = Host("AdaptReceiveInt", "11|50");
   EXPECT_EQ(main->GetUserGold(), before + 50);
   EXPECT_NE(Stored("Json/userInfo.json").find("\"gold\":" + std::to_string(before + 50)), std::string::npos);
-  EXPECT_TRUE(LogHas(log, "RewardPopup")) << "the reward popup is asked for";
+  EXPECT_TRUE(game::UIManager::Instance()->IsTopView("RewardPopup")) << "the reward popup opens";
 
   for (const char* nothing : {"11|0", "11|-20"}) {
     log = Host("AdaptReceiveInt", nothing);
     EXPECT_EQ(main->GetUserGold(), before + 50) << nothing;
-    EXPECT_TRUE(LogHas(log, "MessagePopup")) << nothing << ": the failure message is asked for, not the reward";
+    EXPECT_TRUE(game::UIManager::Instance()->IsTopView("MessagePopup")) << nothing << ": the failure message opens, not the reward";
+    game::UIManager::Instance()->Hide("MessagePopup", false);
   }
   // Every store went to the host's saved-game service too.
   size_t saves = 0;
