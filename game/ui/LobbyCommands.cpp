@@ -4,7 +4,10 @@
 #include "engine/Json.h"
 #include "engine/Startup.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
 #include "game/ui/MainView.h"
+#include "game/ui/ScrollItem.h"
 #include "game/ui/ScrollList.h"
 #include "game/ui/UIManager.h"
 
@@ -38,6 +41,22 @@ void PageCommand(const engine::Console::Args& a) {
   engine::Json shown = engine::Json::array();
   for (const auto& [k, p] : list->GetItemPosList()) shown.push_back(k);
   j["visible"] = shown;
+  // The centre page's stage buttons: the sprite each shows and whether it takes a press.
+  engine::Json buttons = engine::Json::array();
+  for (auto& k : list->node()->children()) {
+    auto* item = k->GetComponent<ScrollItem>();
+    if (!item || !k->activeSelf() || item->_index != list->GetCenterIndex()) continue;
+    for (size_t b = 0; b < static_cast<size_t>(ScrollItem::kButtons) && b < k->childCount(); ++b) {
+      engine::Node* n = k->GetChild(b);
+      if (!n->activeSelf()) continue;
+      auto* image = n->GetComponent<engine::Image>();
+      auto* button = n->GetComponent<engine::Button>();
+      std::string sprite = image ? image->sprite : std::string();
+      if (const size_t slash = sprite.rfind('/'); slash != std::string::npos) sprite = sprite.substr(slash + 1);
+      buttons.push_back(sprite + (button && button->interactable() ? "" : " off"));
+    }
+  }
+  j["buttons"] = buttons;
   engine::Console::Print(engine::DumpJson(j));
 }
 
