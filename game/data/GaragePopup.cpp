@@ -17,6 +17,7 @@
 #include "game/data/MetaInfo.h"
 #include "game/data/UIConstants.h"
 #include "game/support/Utils.h"
+#include "game/play/PopupFit.h"
 #include "game/ui/PopupKit.h"
 #include "game/ui/ResourceManager.h"
 #include "game/ui/UIManager.h"
@@ -71,6 +72,7 @@ void GaragePopup::SetChild() {
 
 void GaragePopup::Initialize(const Options& options) {
   SetChild();
+  FitPopupToScreen(node(), {imgPopup.get()}, 1040, 690);
   _settingUp = true;
   MainManager* mm = MainManager::Instance();
   for (size_t i = 0; i < _toggles.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/ui/Label.h"
 #include "game/data/UIConstants.h"
+#include "game/play/PopupFit.h"
 #include "game/ui/PopupKit.h"
 #include "game/ui/UIManager.h"
 
@@ -35,6 +36,7 @@ void RewardPopup::SetChild() {
 
 void RewardPopup::Initialize(const Options& options) {
   SetChild();
+  FitPopupToScreen(node(), {imgPopup.get()}, 620, 520);
   std::string title;
   if (ReadOption(options, "title", title, "RewardPopup")) SetLabel(lblTitle.get(), title);
   std::int32_t gold = 0;

@@ -13,6 +13,7 @@
 #include "game/data/UIConstants.h"
 #include "game/support/TextManager.h"
 #include "game/support/Utils.h"
+#include "game/play/PopupFit.h"
 #include "game/ui/PopupKit.h"
 #include "game/ui/UIManager.h"
 
@@ -66,6 +67,7 @@ void ShopPopup::SetChild() {
 
 void ShopPopup::Initialize(const Options& options) {
   SetChild();
+  FitPopupToScreen(node(), {imgPopup.get()}, 1000, 700);
   bool isGold = false, isItem = false;
   // The tab switches reach the tab handler, which lets them pass: the popup is not on top yet.
   if (ReadOption(options, "isGold", isGold, "ShopPopup") && isGold)

@@ -6,7 +6,9 @@
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/platform/Screen.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Label.h"
 #include "game/bridge/HostActivity.h"
 #include "game/data/MainManager.h"
@@ -71,6 +73,7 @@ void MainView::SetChildManually() {
 void MainView::Initialize(const Options& options) {
   (void)options;
   SetChild();
+  FitToScreen();
   engine::Time::timeScale = 1;
   AudioManager::Instance()->PlayBGM("Sounds/BGM/Sn20", false);
   MainManager::Instance()->SetVideoAds(true, 0);
@@ -107,7 +110,19 @@ void MainView::BackKeyAction() {
   UIManager::Instance()->Show("ExitGamePopup", Options());
 }
 
+void MainView::FitToScreen() {
+  // The layout is drawn for 1280 x 720 units: a wider screen spreads its edges apart, a narrower
+  // one shows it whole, scaled down about the centre.
+  auto* rt = imgBg.get() ? imgBg->GetComponent<engine::RectTransform>() : nullptr;
+  if (!rt) return;
+  const float width = engine::Screen::canvasSize().x;
+  const float s = std::min(1.0f, width / 1280.0f);
+  rt->SetSizeDelta(engine::Vec2(std::max(1280.0f, width), 720.0f));
+  imgBg->SetLocalScale(engine::Vec3(s, s, 1));
+}
+
 void MainView::Update() {
+  FitToScreen();
   if (ScrollList* list = scrollList()) {
     const std::int32_t last = std::max(1, list->_indexCount);
     const std::int32_t page = std::clamp(list->GetCenterIndex(), 0, last - 1) + 1;

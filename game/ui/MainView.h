@@ -36,6 +36,7 @@ class MainView : public ViewBase, public AdaptLobbyTarget {
   void OnClickChallenger();
 
   ScrollList* scrollList() const;
+  void FitToScreen();
   // The title sprite of the current language.
   static const char* TitleSprite();
 };

@@ -195,7 +195,8 @@ def coin_pile(count, size):
     img = Image.new('RGBA', (size, size), (0, 0, 0, 0))
     cols = min(4, 1 + count // 3)
     per = max(1, count // cols)
-    cw = int(size * 0.42)
+    # Columns overlap by a sixth and the pile stays inside the picture.
+    cw = int(min(size * 0.42, size * 0.92 / (1 + (cols - 1) * 0.84)))
     x0 = size / 2 - (cols - 1) * cw * 0.42
     for c in range(cols):
         h = per + (1 if c < count % cols else 0)

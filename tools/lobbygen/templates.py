@@ -132,7 +132,7 @@ def tab(name, x, icon, on):
 
 def shop_cell(name, pos, picture_sprite, amount, price=None, video=False):
     kids = [picture('imgPic', (0, 24), (128, 128), picture_sprite),
-            text('lblAmount', (0, -50), (190, 36), amount, 28)]
+            text('lblAmount', (0, -48), (190, 46), amount, 28)]
     if video:
         kids.append(picture('imgVideo', (66, 70), (48, 48), COMMON + 'icon_video'))
     else:
