@@ -1,6 +1,7 @@
 #include "game/data/GaragePopup.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "engine/Layers.h"
 #include "engine/Log.h"
@@ -34,7 +35,11 @@ engine::Toggle* ToggleOf(engine::Node* n) { return n ? n->GetComponent<engine::T
 void SetLabel(engine::Node* n, const std::string& text) {
   if (auto* label = n ? n->GetComponent<engine::Label>() : nullptr) label->text = text;
 }
-std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string TwoDigits(int n) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
 void SetLayerDeep(engine::Node* n, int layer) {
   n->SetLayer(layer);
   for (auto& k : n->children()) SetLayerDeep(k.get(), layer);

@@ -33,13 +33,15 @@ class LobbyPlayTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(tmp); }
 
-  // A progress record with this much gold (and nothing else) in the data folder.
-  void SeedGold(int gold) {
+  // A progress record in the data folder: this much gold, this car and these stars.
+  void Seed(int gold, int carIndex = 0, const std::string& starList = "[]") {
     std::ofstream(tmp / "data" / "Json" / "userInfo.json")
         << R"({"saveCount":1,"gold":)" << gold
         << R"(,"itemList":[3],"score":[0,0],"everydayEventIndex":0,"rewardScore":0,"reviewCount":0,)"
-        << R"("lastAccessTimeReward":0,"carIndex":0,"carList":[true,false,false,false,false,false,false,)"
-        << R"(false,false,false,false,false,false,false,false,false],"stageGoldList":[],"starList":[]})";
+        << R"("lastAccessTimeReward":0,"carIndex":)" << carIndex
+        << R"(,"carList":[true,false,false,false,false,false,false,)"
+        << R"(false,false,false,false,false,false,false,false,false],"stageGoldList":[],"starList":)" << starList
+        << "}";
   }
 
   // Runs the program headless on one script; its standard output by line.
@@ -182,7 +184,7 @@ TEST_F(LobbyPlayTest, TheStageListDraggedPastItsEndSnapsToTheLastPageAndKeepsFew
 }
 
 TEST_F(LobbyPlayTest, AGarageCarIsBoughtWithEnoughGoldRefusedWithoutAndDrivenNext) {
-  SeedGold(1000);
+  Seed(1000);
   const auto out = Run("garage.txt");
   const auto records = With(out, "carList");
   ASSERT_EQ(records.size(), 3u);
@@ -206,7 +208,7 @@ TEST_F(LobbyPlayTest, AGarageCarIsBoughtWithEnoughGoldRefusedWithoutAndDrivenNex
 }
 
 TEST_F(LobbyPlayTest, AShieldIsBoughtInTheShopAndTheGoldPacksAreUnavailable) {
-  SeedGold(500);
+  Seed(500);
   const auto out = Run("shop.txt");
   EXPECT_FALSE(Strings(out, "host AdaptManager.AdaptReceiveString(\"4|unavailable").empty());
   const Json pack = Node(out, "btnPack1");
@@ -225,6 +227,25 @@ TEST_F(LobbyPlayTest, AShieldIsBoughtInTheShopAndTheGoldPacksAreUnavailable) {
   EXPECT_TRUE(Node(out, "GoldPanel")["active"].get<bool>());
   EXPECT_EQ(Strings(out, "[").back(), "[\"MainView\"]") << "Escape closes the shop";
   EXPECT_EQ(Field(Node(out, "lblGold"), "Label", "text"), "100") << "the lobby shows what is left";
+}
+
+TEST_F(LobbyPlayTest, ADamagedRecordIsMendedAndTheLobbyStaysInsideTheLadder) {
+  std::string stars = "[3";
+  for (int i = 1; i < 650; ++i) stars += ",3";
+  Seed(-50, 40, stars + "]");
+  const auto out = Run("mended.txt");
+  auto logged = [&](const std::string& part) {
+    return std::any_of(out.begin(), out.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(logged("negative gold -50 set to 0"));
+  EXPECT_TRUE(logged("carIndex 40 is not a car, set to 0"));
+  EXPECT_TRUE(logged("starList had 650 entries, cut to the stages"));
+  EXPECT_EQ(Field(Node(out, "lblGold"), "Label", "text"), "0");
+  EXPECT_EQ(Field(Node(out, "lblStar"), "Label", "text"), "1800 / 1800");
+  const Json page = With(out, "page").at(0);
+  EXPECT_EQ(page["page"], 29) << "every stage cleared: the list opens on the last page";
+  EXPECT_EQ(page["buttons"].size(), 20u);
+  EXPECT_EQ(page["buttons"][19], "stage_clear2");
 }
 
 // The first path by keyboard keys and by gamepad buttons: the same focus moves, pages and popups.
