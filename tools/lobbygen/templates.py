@@ -44,12 +44,12 @@ def icon_button(name, pos, size, colour, icon, anchor=(0.5, 0.5), icon_size=None
                 [picture('imgIcon', (0, 3), (s, s), icon)])
 
 
-def counter(name, pos, size, icon, label_name, anchor, button=False, plus=False):
+def counter(name, pos, size, icon, label_name, anchor, button=False, plus=False, font=32):
     comps = [rect(pos, size, anchor, anchor), image(COMMON + 'window', sliced=WINDOW_BORDER)]
     if button:
         comps.append({'class': 'Button', 'fields': {'interactable': True}})
     kids = [picture('imgIcon', (-size[0] / 2 + 30, 0), (58, 58), icon),
-            text(label_name, (14 if not plus else 0, 0), (size[0] - 96, size[1] - 8), '0', 32, align=4)]
+            text(label_name, (20 if not plus else 0, 0), (size[0] - 76, size[1] - 8), '0', font, align=4)]
     if plus:
         kids.append(picture('imgPlus', (size[0] / 2 - 26, 0), (44, 44), MAIN + 'icon_plus'))
     return node(name, comps, kids)
@@ -91,7 +91,7 @@ def main_view():
     bg = node('imgBg', [rect((0, 0), (1280, 720)), image(colour=(1, 1, 1, 0), raycast=False)], [
         picture('imgTitle', (370, -78), (420, 132), MAIN + 'title_en', anchor=(0, 1)),
         icon_button('btnExit', (66, -62), (92, 92), 'red', MAIN + 'icon_exit', anchor=(0, 1)),
-        counter('imgStar', (-452, -60), (220, 70), COMMON + 'icon_star', 'lblStar', (1, 1)),
+        counter('imgStar', (-486, -60), (280, 70), COMMON + 'icon_star', 'lblStar', (1, 1), font=28),
         counter('btnGold', (-190, -60), (250, 70), COMMON + 'icon_coin', 'lblGold', (1, 1), button=True, plus=True),
         side_l, side_r, scroll,
         text('lblPage', (-20, 26), (300, 40), '1 / 30', 26, colour=(1, 1, 1, 0.9), anchor=(0.5, 0)),
