@@ -67,6 +67,7 @@ void MainView::SetChild() {
 }
 
 void MainView::SetChildManually() {
+  _titleLanguage = MainManager::Instance()->language;
   if (auto* image = imgTitle.get() ? imgTitle->GetComponent<engine::Image>() : nullptr) image->SetSprite(TitleSprite());
 }
 
@@ -123,6 +124,7 @@ void MainView::FitToScreen() {
 
 void MainView::Update() {
   FitToScreen();
+  if (MainManager::Instance()->language != _titleLanguage) Refresh();
   if (ScrollList* list = scrollList()) {
     const std::int32_t last = std::max(1, list->_indexCount);
     const std::int32_t page = std::clamp(list->GetCenterIndex(), 0, last - 1) + 1;

@@ -3,6 +3,7 @@
 // option, challenge and exit buttons, and the paged stage list.
 #include "engine/Node.h"
 #include "game/bridge/AdaptTargets.h"
+#include "game/data/Consts.h"
 #include "game/ui/ViewBase.h"
 
 namespace game {
@@ -37,6 +38,10 @@ class MainView : public ViewBase, public AdaptLobbyTarget {
 
   ScrollList* scrollList() const;
   void FitToScreen();
+
+ private:
+  // The language the title was set for: the host may report another at any time.
+  Consts::LANGUAGE _titleLanguage = Consts::LANGUAGE::EN;
   // The title sprite of the current language.
   static const char* TitleSprite();
 };

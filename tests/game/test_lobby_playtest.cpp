@@ -248,6 +248,22 @@ TEST_F(LobbyPlayTest, ADamagedRecordIsMendedAndTheLobbyStaysInsideTheLadder) {
   EXPECT_EQ(page["buttons"][19], "stage_clear2");
 }
 
+TEST_F(LobbyPlayTest, TheOptionPopupChangesTheLanguageThroughTheHostAndTheTitleFollows) {
+  const auto out = Run("language.txt", "LANG=en_GB.UTF-8");
+  const auto titles = With(out, "name");
+  std::vector<std::string> sprites;
+  for (const auto& j : titles)
+    if (j["name"] == "imgTitle") sprites.push_back(Field(j, "Image", "sprite").get<std::string>());
+  ASSERT_EQ(sprites.size(), 2u);
+  EXPECT_EQ(sprites[0], "Sprites/00_main/title_en");
+  EXPECT_EQ(sprites[1], "Sprites/00_main/title_ko");
+  EXPECT_FALSE(Strings(out, "recv(32, 0, 0, 0)").empty()) << "the choice goes to the host";
+  EXPECT_FALSE(Strings(out, "host AdaptManager.AdaptReceiveInt(\"2|0\")").empty()) << "and comes back from it";
+  EXPECT_EQ(With(out, "language").back()["language"], "KO");
+  EXPECT_EQ(Field(Node(out, "lblLanguage"), "Label", "text"), "한국어");
+  EXPECT_EQ(Strings(out, "[").back(), "[\"MainView\"]") << "the back key closes the option popup";
+}
+
 // The first path by keyboard keys and by gamepad buttons: the same focus moves, pages and popups.
 class LobbyKeysTest : public LobbyPlayTest, public ::testing::WithParamInterface<const char*> {};
 
