@@ -10,7 +10,7 @@ PACKAGES="cmake ninja-build g++ clang pkg-config python3 \
   libbullet-dev libepoxy-dev libwebp-dev libpng-dev libjpeg62-turbo-dev libstb-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev libthai0 \
   libcurl4-openssl-dev libclang-rt-14-dev valgrind libompl-dev \
   vorbis-tools python3-matplotlib \
-  fonts-noto-core fonts-noto-cjk fonts-dejavu-core xvfb xauth"
+  fonts-noto-core fonts-noto-cjk fonts-dejavu-core xvfb xauth python3-pil"
 
 missing=""
 for p in $PACKAGES; do

@@ -5,7 +5,11 @@
 
 #include "engine/Input.h"
 #include "engine/Time.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "engine/ui/UISystem.h"
 
 namespace engine {
@@ -201,5 +205,87 @@ bool EventSystem::IsPointerOverUI(int fingerId) {
 }
 
 void EventSystem::Reset() { Pointers().clear(); }
+
+namespace {
+NodeRef& Selected() {
+  static NodeRef n;
+  return n;
+}
+
+bool InsideMasks(Node* node, const Rect& r) {
+  const Vec2 c = r.center();
+  for (Node* n = node->parent(); n; n = n->parent()) {
+    if (!n->GetComponent<RectMask>()) continue;
+    auto* rt = n->GetComponent<RectTransform>();
+    if (rt && !rt->WorldRect().Contains(c)) return false;
+  }
+  return true;
+}
+}  // namespace
+
+Node* EventSystem::selected() { return Selected().get(); }
+
+void EventSystem::SetSelected(Node* node) {
+  Node* old = Selected().get();
+  if (old == node) return;
+  Selected() = node;
+  for (Node* n : {old, node})
+    if (auto* s = n ? n->GetComponent<Selectable>() : nullptr) s->RefreshState();
+}
+
+bool EventSystem::CanFocus(Node* root, Node* node) {
+  if (!node || !root || !node->activeInHierarchy() || node->destroyPending()) return false;
+  if (node != root && !node->IsChildOf(root)) return false;
+  auto* s = node->GetComponent<Selectable>();
+  if (!s || !s->isActiveAndEnabled() || !s->IsInteractable()) return false;
+  auto* rt = node->GetComponent<RectTransform>();
+  if (!rt) return false;
+  const Rect r = rt->WorldRect();
+  if (r.width <= 0 || r.height <= 0) return false;
+  // Inside the screen and every mask above it, and under no CanvasGroup that ignores pointers.
+  const Vec2 screen = Screen::canvasSize();
+  const Vec2 c = r.center();
+  if (c.x < 0 || c.y < 0 || c.x > screen.x || c.y > screen.y) return false;
+  return InsideMasks(node, r) && CanvasGroup::IsInteractable(node);
+}
+
+Node* EventSystem::FindNavigationTarget(Node* root, Vec2 from, Vec2 dir, Node* except) {
+  if (!root) return nullptr;
+  std::vector<Selectable*> all;
+  root->GetComponentsInChildren(all, false);
+  const float len = glm::length(dir);
+  const Vec2 d = len > 0 ? dir / len : Vec2(0);
+  Node* best = nullptr;
+  float bestCost = 0;
+  for (Selectable* s : all) {
+    Node* n = s->node();
+    if (n == except || !CanFocus(root, n)) continue;
+    const Vec2 to = n->GetComponent<RectTransform>()->WorldRect().center() - from;
+    float cost = 0;
+    if (len > 0) {
+      const float ahead = glm::dot(to, d);
+      if (ahead <= 1) continue;
+      const float side = std::fabs(to.x * d.y - to.y * d.x);
+      // Within a 60-degree cone only, so a step never jumps to the far side.
+      if (side > ahead * 1.8f) continue;
+      cost = ahead + 2 * side;
+    } else {
+      cost = glm::length(to);
+    }
+    if (!best || cost < bestCost) {
+      best = n;
+      bestCost = cost;
+    }
+  }
+  return best;
+}
+
+bool EventSystem::Submit() {
+  Node* n = Selected().get();
+  auto* s = n ? n->GetComponent<Selectable>() : nullptr;
+  if (!s || !s->isActiveAndEnabled() || !s->IsInteractable()) return false;
+  s->OnSubmit();
+  return true;
+}
 
 }  // namespace engine

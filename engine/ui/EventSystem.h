@@ -107,6 +107,19 @@ class EventSystem {
   // Forgets every pointer without delivering anything.
   static void Reset();
 
+  // Keyboard and gamepad focus: the selectable that Enter or the A button presses.
+  static Node* selected();
+  static void SetSelected(Node* node);
+  // A selectable under `root` that can take the focus now: active, interactable, with a size, and
+  // inside the screen and every RectMask above it.
+  static bool CanFocus(Node* root, Node* node);
+  // The best focus target under `root` from the point `from` (canvas units) in direction `dir`
+  // (x right, y up): the nearest one ahead, side steps costing double; null when none is ahead.
+  // A zero `dir` gives the one nearest to `from`.
+  static Node* FindNavigationTarget(Node* root, Vec2 from, Vec2 dir, Node* except = nullptr);
+  // Presses the focused selectable as a click would; false when there is none to press.
+  static bool Submit();
+
   // The first node from `from` upwards with an enabled component implementing H.
   template <class H>
   static Node* GetEventHandler(Node* from);

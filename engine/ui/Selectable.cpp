@@ -64,8 +64,13 @@ void Selectable::OnPointerExit(PointerEventData&) {
 void Selectable::RefreshState() {
   Graphic* g = GetTargetGraphic();
   if (!g) return;
-  g->SetTint(!IsInteractable() ? disabledColor : isPressed() ? pressedColor : normalColor);
+  g->SetTint(!IsInteractable() ? disabledColor
+             : isPressed()     ? pressedColor
+             : isSelected()    ? selectedColor
+                               : normalColor);
 }
+
+bool Selectable::isSelected() const { return node() && EventSystem::selected() == node(); }
 
 void Button::Fields(FieldIO& io) { FieldsSelectable(io); }
 
@@ -151,6 +156,11 @@ void Toggle::ShowGraphic() {
 }
 
 void Toggle::OnPointerClick(PointerEventData&) {
+  if (!isActiveAndEnabled() || !IsInteractable()) return;
+  SetIsOn(!isOn_);
+}
+
+void Toggle::OnSubmit() {
   if (!isActiveAndEnabled() || !IsInteractable()) return;
   SetIsOn(!isOn_);
 }

@@ -26,6 +26,8 @@ class Selectable : public Component,
   Vec4 normalColor{1, 1, 1, 1};
   Vec4 pressedColor{0.784f, 0.784f, 0.784f, 1};
   Vec4 disabledColor{0.784f, 0.784f, 0.784f, 0.502f};
+  // The tint while the keyboard or gamepad focus is on it.
+  Vec4 selectedColor{1.0f, 0.93f, 0.72f, 1};
   // The graphic tinted, by path from this node ("" = the graphic on this node).
   std::string targetGraphic;
 
@@ -47,6 +49,9 @@ class Selectable : public Component,
   void OnPointerExit(PointerEventData& e) override;
   // Applies the state's tint now (also done after every frame's Update).
   void RefreshState();
+  // Enter or the gamepad's A on the focused control: what a click does.
+  virtual void OnSubmit() {}
+  bool isSelected() const;
 
  protected:
   bool interactable_ = true;
@@ -63,6 +68,7 @@ class Button : public Selectable, public IPointerClickHandler {
   void OnPointerClick(PointerEventData& e) override;
   // What a click does, for code that presses the button itself.
   void Press();
+  void OnSubmit() override { Press(); }
 };
 
 class Toggle : public Selectable, public IPointerClickHandler {
@@ -82,6 +88,7 @@ class Toggle : public Selectable, public IPointerClickHandler {
   void Start() override { ShowGraphic(); }
   void LateUpdate() override;
   void OnPointerClick(PointerEventData& e) override;
+  void OnSubmit() override;
 
   bool isOn() const { return isOn_; }
   // Sets the value and runs the listeners (a toggle in a group that must keep one on refuses to

@@ -123,6 +123,8 @@ class GameView : public ViewBase, public PlayReport {
   void SetChild() override;
   void SetChildManually() {}
   void BackKeyAction() override;
+  // The arrow keys drive the car here.
+  bool KeyNavigation() const override { return false; }
   void Update() override;  // the target arrow
 
   // ---- rules (GameView.cpp)

@@ -5,8 +5,12 @@
 #include "engine/Log.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Label.h"
 #include "engine/ui/Selectable.h"
+#include "game/bridge/AdaptManager.h"
+#include "game/bridge/AdaptTargets.h"
 #include "game/data/MainManager.h"
+#include "game/support/TextManager.h"
 #include "game/data/UIConstants.h"
 #include "game/support/Utils.h"
 #include "game/ui/PopupKit.h"
@@ -55,6 +59,37 @@ void GameOptionPopup::SetChild() {
   btnGameOption = BindButton(panel, "btnGameOption", [this] { OnClickGameOption(); });
   BindToggle(panel, "btnBgm", [this](bool on) { OnClickBgm(on); }, btnBgm);
   BindToggle(panel, "btnEff", [this](bool on) { OnClickEff(on); }, btnEff);
+  btnLangPrev = BindButton(panel, "btnLangPrev", [this] { OnClickLanguage(-1); });
+  btnLangNext = BindButton(panel, "btnLangNext", [this] { OnClickLanguage(1); });
+  lblLanguage = panel->Find("lblLanguage");
+}
+
+const char* GameOptionPopup::LanguageName(Consts::LANGUAGE language) {
+  static constexpr const char* names[16] = {"한국어",   "English",   "日本語",  "简体中文",  "繁體中文", "Deutsch",
+                                            "Italiano", "Español",   "Français", "Bahasa Indonesia", "Português",
+                                            "Tiếng Việt", "Türkçe", "ไทย",     "Русский",   "हिन्दी"};
+  const auto i = static_cast<std::int32_t>(language);
+  return i >= 0 && i < 16 ? names[i] : "English";
+}
+
+void GameOptionPopup::LateUpdate() {
+  // The host's answer comes a frame later: the row shows whatever language is in force.
+  if (engine::Node* n = lblLanguage.get())
+    if (auto* label = n->GetComponent<engine::Label>()) label->text = LanguageName(MainManager::Instance()->language);
+}
+
+void GameOptionPopup::OnClickLanguage(int step) {
+  if (!CanHandleInput()) return;
+  Utils::PlayClickAction(step < 0 ? btnLangPrev.get() : btnLangNext.get());
+  Utils::PlayClickSound(UIConstants::DefaultButtonSound);
+  MainManager* mm = MainManager::Instance();
+  const auto next = static_cast<Consts::LANGUAGE>((static_cast<std::int32_t>(mm->language) + 16 + step) % 16);
+  if (AdaptManager::SendLanguage(next)) return;
+  Debug::Log("GameOptionPopup OnClickLanguage() : no host took the language; set here");
+  mm->language = next;
+  TextManager::Instance()->ReadTextData(next);
+  if (ViewBase* lobby = UIManager::Instance()->GetView("MainView"))
+    if (auto* target = dynamic_cast<AdaptLobbyTarget*>(lobby)) target->Refresh();
 }
 
 bool GameOptionPopup::panelMoving() const {

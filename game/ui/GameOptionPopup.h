@@ -2,6 +2,7 @@
 // The settings panel: slides in from the left over a dimmed screen, with the music and
 // sound-effect switches.
 #include "engine/Node.h"
+#include "game/data/Consts.h"
 #include "game/ui/ViewBase.h"
 
 namespace game {
@@ -17,7 +18,7 @@ class GameOptionPopup : public ViewBase {
   static constexpr float kDimAlpha = 0.9375f;
 
   float _aniTime = 0.5f;  // seconds of the slide and the fade
-  engine::NodeRef btnBg, imgPopup, btnGameOption, btnBgm, btnEff;
+  engine::NodeRef btnBg, imgPopup, btnGameOption, btnBgm, btnEff, btnLangPrev, btnLangNext, lblLanguage;
 
   void Fields(engine::FieldIO& io) override { io("_aniTime", _aniTime); }
   void SetChild() override;
@@ -27,6 +28,12 @@ class GameOptionPopup : public ViewBase {
   void OnClickGameOption();
   void OnClickBgm(bool isOn);
   void OnClickEff(bool isOn);
+  // The next (+1) or previous (-1) of the 16 languages: asked of the host, which answers with the
+  // language it keeps; without a host the game takes it at once.
+  void OnClickLanguage(int step);
+  void LateUpdate() override;
+  // Each language's name in its own writing.
+  static const char* LanguageName(Consts::LANGUAGE language);
   void BackKeyAction() override;
 
   bool panelMoving() const;

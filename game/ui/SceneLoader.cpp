@@ -8,7 +8,6 @@
 #include "game/play/GameScene.h"
 #include "game/support/AudioManager.h"
 #include "game/ui/LoadingPopup.h"
-#include "game/ui/MainScene.h"
 #include "game/ui/UIManager.h"
 
 namespace game {
@@ -42,15 +41,6 @@ engine::Routine SceneLoader::LoadRoutine(std::string path, std::int32_t sceneInd
   if (delay) co_await engine::WaitRealSeconds{Consts::MetaInfo::adsFullSceneChangeDelayTime};
   if (!self) co_return;
 
-  if (path == MainScene::GetScenePath() && !engine::Resources::Exists(path)) {
-    // Until the lobby is built there is nowhere to go but the ladder's first stage.
-    Debug::Log("SceneLoader SceneLoad(): would go to the lobby " + path +
-               ", which is not built yet; loading stage 1 of the ladder instead");
-    path = GameScene::GetScenePath();
-    sceneIndex = 1;
-    gm = GM_STAGE;
-    option = Options();
-  }
   if (!engine::Resources::Exists(path)) {
     Debug::Log("SceneLoader SceneLoad(): scene cannot be found: " + path + "; staying in " +
                (engine::Scene::currentPath().empty() ? std::string("(none)") : engine::Scene::currentPath()));

@@ -17,7 +17,9 @@ void UIManager::Initialize() {
 }
 
 void UIManager::Update() {
-  if (!engine::Input::GetKeyDown("escape")) return;
+  _focus.Update(PeekViewStack());
+  // The gamepad's B is the back key too.
+  if (!engine::Input::GetKeyDown("escape") && !engine::Input::GetKeyDown("pad_b")) return;
   if (ViewBase* top = PeekViewStack()) top->BackKeyAction();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "game/ui/FocusNavigator.h"
 #include "game/ui/MonoSingleton.h"
 #include "game/ui/Options.h"
 #include "game/ui/ViewBase.h"
@@ -42,6 +43,8 @@ class UIManager : public MonoSingleton<UIManager> {
   // Names of the views on the stack, top first (console and tests).
   std::vector<std::string> StackNames() const;
 
+  const FocusNavigator& focus() const { return _focus; }
+
   engine::Node* FindUIRoot();
   engine::Node* uiRootTransform();
 
@@ -54,6 +57,7 @@ class UIManager : public MonoSingleton<UIManager> {
   std::vector<engine::Ref<ViewBase>> _viewStack;  // index 0 is the top
   std::map<std::string, engine::Ref<ViewBase>> _cachedViews;
   engine::NodeRef _uiRootTransform;
+  FocusNavigator _focus;
 };
 
 }  // namespace game

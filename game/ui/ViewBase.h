@@ -22,6 +22,10 @@ class ViewBase : public engine::Component {
   virtual void Show(const Options& options);
   virtual void Hide();
   virtual void BackKeyAction() {}
+  // False for a view whose arrow keys are its own (the play's driving controls).
+  virtual bool KeyNavigation() const { return true; }
+  // The control the keyboard focus starts on (null: the one nearest the screen's centre).
+  virtual engine::Node* DefaultFocus() { return nullptr; }
 
   // The handler convention: a click or back key acts only while this view is on top and unlocked.
   bool CanHandleInput() const;

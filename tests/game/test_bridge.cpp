@@ -138,7 +138,7 @@ TEST_F(Bridge, HostReportsReachTheRecords) {
   EXPECT_EQ(main->appName, "Curbside");
   EXPECT_EQ(main->appVersion, "2.3.4");
 
-  // The Part's own example: Japanese through the number entry.
+  // Japanese through the number entry.
   Host("AdaptReceiveInt", "2|2");
   EXPECT_EQ(main->language, Consts::LANGUAGE::JA);
   Host("AdaptReceiveInt", "2|5");
@@ -184,19 +184,13 @@ TEST_F(Bridge, GoldMessagesPayAndStore) {
   log = Host("AdaptReceiveInt", "11|50");
   EXPECT_EQ(main->GetUserGold(), before + 50);
   EXPECT_NE(Stored("Json/userInfo.json").find("\"gold\":" + std::to_string(before + 50)), std::string::npos);
-  // Asked for: open on the stack, or named by the log line of a popup whose template is missing.
-  auto asked = [](const std::vector<std::string>& lines, const char* view) {
-    const bool open = game::UIManager::Instance()->IsTopView(view);
-    game::UIManager::Instance()->Hide(view, true);
-    return open || LogHas(lines, view);
-  };
-  EXPECT_TRUE(asked(log, "RewardPopup")) << "the reward popup is asked for";
+  EXPECT_TRUE(game::UIManager::Instance()->IsTopView("RewardPopup")) << "the reward popup opens";
 
   for (const char* nothing : {"11|0", "11|-20"}) {
     log = Host("AdaptReceiveInt", nothing);
     EXPECT_EQ(main->GetUserGold(), before + 50) << nothing;
-    EXPECT_TRUE(asked(log, "MessagePopup")) << nothing << ": the failure message is asked for, not the reward";
-    EXPECT_FALSE(asked(log, "RewardPopup")) << nothing;
+    EXPECT_TRUE(game::UIManager::Instance()->IsTopView("MessagePopup")) << nothing << ": the failure message opens, not the reward";
+    game::UIManager::Instance()->Hide("MessagePopup", false);
   }
   // Every store went to the host's saved-game service too.
   size_t saves = 0;
@@ -308,7 +302,7 @@ TEST_F(Bridge, MatchMessagesDriveTheMultiFlagsAndTheHost) {
                                                   "Initialize mapIndex name1 name2 nation1 nation2"}));
   EXPECT_EQ(loads.size(), 2u);
 
-  // The Part's example: a rematch asked by both sends the start, then the toast.
+  // A rematch asked by both sends the start, then the toast.
   fake.calls.clear();
   main->multiMyRematch = true;
   Host("AdaptReceive", "17");

@@ -139,13 +139,7 @@ TEST_F(PausePlayTest, PauseByButtonAndEscapeThenResumeRestartAndLeave) {
   ASSERT_NE(GameView::Find(), nullptr);
   EXPECT_EQ(GameView::Find()->_stageNumber, 5);
 
-  // Leave answered "yes": the lobby is where it would go (it falls back to stage 1 for now).
-  RunTo("scene");
-  RunTo("views");
-  bool toLobby = false;
-  for (const auto& l : engine::Log::All())
-    if (l.find("would go to the lobby Scene/Main") != std::string::npos) toLobby = true;
-  EXPECT_TRUE(toLobby);
-  ASSERT_NE(GameView::Find(), nullptr);
-  EXPECT_EQ(GameView::Find()->_stageNumber, 1);
+  // Leave answered "yes": back in the lobby.
+  EXPECT_EQ(RunTo("scene"), std::vector<std::string>{"Scene/Main"});
+  EXPECT_EQ(Parse(RunTo("views")), engine::ParseJson(R"(["MainView"])").value());
 }

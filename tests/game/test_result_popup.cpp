@@ -209,10 +209,9 @@ TEST_F(ResultPopupTest, LostStageOffersTheContinueAtItsPriceAndChargesIt) {
   EXPECT_TRUE(p->node()->activeSelf());
   EXPECT_NE(ui->GetView("GameResultPopup"), nullptr);
   EXPECT_TRUE(Logged("not enough gold for the continue (150 of 400)"));
-  // Until the shop exists the player is told why: a message over the result, which stays below.
-  ASSERT_TRUE(ui->IsTopView("MessagePopup"));
-  EXPECT_EQ(Text(ui->GetView("MessagePopup"), "imgPopup/lblText"), TextManager::Instance()->GetText(TextList::NOT_ENOUGH_GOLD));
-  ui->GetView("MessagePopup")->BackKeyAction();
+  // The shop opens on its gold tab over the result, which stays below.
+  ASSERT_TRUE(ui->IsTopView("ShopPopup"));
+  ui->GetView("ShopPopup")->BackKeyAction();
   EXPECT_TRUE(ui->IsTopView("GameResultPopup"));
 }
 

@@ -72,7 +72,7 @@ class SceneFlowTest : public ::testing::Test {
   fs::path overlay_;
 };
 
-TEST_F(SceneFlowTest, TheIntroGoesOnToStageOneBehindTheLoadingPopup) {
+TEST_F(SceneFlowTest, TheIntroGoesOnToTheLobbyBehindTheLoadingPopup) {
   ASSERT_TRUE(StartIntro());
   EXPECT_EQ(engine::Scene::currentPath(), "Scene/Intro");
   EXPECT_TRUE(Stack().empty());
@@ -87,28 +87,11 @@ TEST_F(SceneFlowTest, TheIntroGoesOnToStageOneBehindTheLoadingPopup) {
   EXPECT_EQ(engine::Scene::currentPath(), "Scene/Intro");
   EXPECT_EQ(Stack(), Names{"LoadingPopup"});
   EXPECT_EQ(engine::Time::timeScale, 0.0f);
-  const auto lines = engine::Log::Drain();
-  EXPECT_TRUE(Logged("SceneLoader SceneLoad(): would go to the lobby Scene/Main", lines));
-
   engine::Engine::RunFrames(1);
-  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Game");
-  // The builder puts the stage together behind its own cover, then the start popup comes up.
-  const int frames = RunUntil([] {
-    const Names s = UIManager::Instance()->StackNames();
-    return !s.empty() && s.front() != "LoadingPopup";
-  }, 600);
-  ASSERT_LT(frames, 600) << "the stage was never built";
-  const Names stack = Stack();
-  ASSERT_GE(stack.size(), 2u);
-  EXPECT_EQ(stack.back(), "GameView");
-  EXPECT_TRUE(std::find(stack.begin(), stack.end(), "LoadingPopup") == stack.end());
-  const Names startPopups{"CameraMovePopup", "TutorialPopup", "MultiStartPopup"};
-  EXPECT_TRUE(std::find(startPopups.begin(), startPopups.end(), stack.front()) != startPopups.end()) << stack.front();
-  auto* view = UIManager::Instance()->GetView<GameView>();
-  ASSERT_NE(view, nullptr);
-  EXPECT_EQ(view->_stageNumber, 1);
-  EXPECT_EQ(view->_gameMode, GM_STAGE);
-  EXPECT_GT(engine::Scene::Find("GameRoot/Player")->childCount(), 0u);
+  // The lobby scene clears the stack and opens the lobby with the clock running.
+  EXPECT_EQ(engine::Scene::currentPath(), "Scene/Main");
+  EXPECT_EQ(Stack(), Names{"MainView"});
+  EXPECT_EQ(engine::Time::timeScale, 1.0f);
   EXPECT_EQ(SceneLoader::Instance()->runningSwitches(), 0);
 }
 

@@ -45,21 +45,15 @@ bool Has(const std::vector<std::string>& lines, const std::string& line) {
   return false;
 }
 
-TEST(ScenePlayTest, APlainStartGoesFromTheIntroToStageOne) {
+TEST(ScenePlayTest, APlainStartGoesFromTheIntroToTheLobby) {
   const auto out = RunScript("plainstart.txt");
   ASSERT_GE(out.size(), 15u);
   const std::vector<std::string> flow{
       "Scene/Intro", "[]", "ok frame 89", "Scene/Intro", "[]",              // the intro picture, 1.5 s
       "ok frame 90", "Scene/Intro", "[\"LoadingPopup\"]", "0.0",            // the cover, the clock stopped
-      "ok frame 91", "Scene/Game", "ok frame 151",
+      "ok frame 91", "Scene/Main", "ok frame 151", "[\"MainView\"]", "1.0",  // the lobby, the clock running
   };
   for (size_t i = 0; i < flow.size(); ++i) EXPECT_EQ(out[i], flow[i]) << "line " << i;
-  // Stage 1 is up under its start popup, which holds the clock.
-  const std::string& views = out[flow.size()];
-  EXPECT_TRUE(views == "[\"CameraMovePopup\",\"GameView\"]" || views == "[\"TutorialPopup\",\"GameView\"]") << views;
-  EXPECT_EQ(out[flow.size() + 1], "0.0");
-  EXPECT_TRUE(Has(out, "SceneLoader SceneLoad(): would go to the lobby Scene/Main, which is not built yet; "
-                       "loading stage 1 of the ladder instead"));
 }
 
 TEST(ScenePlayTest, ThePopupsAnswerFingersAndTheBackKey) {

@@ -419,6 +419,18 @@ def option_row(name, y, icon, key):
             toggle]
 
 
+def language_row(y):
+    # The language in its own writing between two arrows; the symbol is drawn by tools/lobbygen.
+    def arrow(name, x, icon):
+        return node(name, [rect((x, y), (68, 68)), image(COMMON + 'button_blue', sliced=BUTTON_BORDER),
+                           {'class': 'Button', 'fields': {'interactable': True}}],
+                    [node('imgIcon', [rect((0, 3), (40, 40)), image(COMMON + icon, raycast=False)])])
+    return [node('imgLanguageIcon', [rect((-205, y), (64, 64)), image('Sprites/00_main/icon_language', raycast=False)]),
+            arrow('btnLangPrev', -122, 'icon_back'),
+            node('lblLanguage', [rect((52, y), (250, 64))] + label('English', 30, INK, key=False)),
+            arrow('btnLangNext', 212, 'icon_play')]
+
+
 def option_popup():
     # The panel moves inside a 1280-unit frame held to the screen's left edge, so its X positions
     # hold on any width; the dimming button covers the whole screen.
@@ -428,7 +440,8 @@ def option_popup():
                            [node('imgIcon', [rect((0, 3), (56, 56)), image(COMMON + 'icon_close', raycast=False)])]))
     panel_kids += option_row('btnBgm', 30, 'icon_music', 'MUSIC')
     panel_kids += option_row('btnEff', -100, 'icon_sound', 'SOUND')
-    panel = node('imgPopup', [rect((-350, 0), (544, 500)), image(COMMON + 'panel', sliced=PANEL_BORDER)], panel_kids)
+    panel_kids += language_row(-206)
+    panel = node('imgPopup', [rect((-350, 0), (544, 560)), image(COMMON + 'panel', sliced=PANEL_BORDER)], panel_kids)
     frame = node('objLeft', [rect((640, 0), (1280, 720), (0, 0.5), (0, 0.5))], [panel])
     return node('GameOptionPopup', [stretch(), {'class': 'GameOptionPopup'}], [
         node('btnBg', [stretch(), image(colour=(0, 0, 0, 0)),
