@@ -346,6 +346,7 @@ void AdaptManager::Receive(RECVTYPE type, std::int32_t intData, const std::vecto
       const auto language = static_cast<Consts::LANGUAGE>(m.intData);
       main->language = language;
       TextManager::Instance()->ReadTextData(language);
+      lang::Lang::ReloadLanguage();
       break;
     }
     case RECVTYPE::NATION: main->nation = s[0]; break;

@@ -61,16 +61,17 @@ std::unordered_map<std::string, std::string> Lang::Parse(std::string_view text) 
   return db;
 }
 
-void Lang::Load_Internal(const std::string& language) {
-  if (language == m_CurrentLanguage) return;
+bool Lang::Load_Internal(const std::string& language) {
+  if (language == m_CurrentLanguage) return true;
   auto asset = engine::Resources::LoadText("texts/" + language);
   if (!asset) {
     Debug::Log("Lang: no label resource texts/" + language + "; labels stay as they are");
-    return;
+    return false;
   }
   m_CurrentAsset = asset;
   m_Database = Parse(asset->text);
   m_CurrentLanguage = language;
+  return true;
 }
 
 std::string Lang::GetText_Internal(const std::string& key) {
@@ -84,11 +85,25 @@ std::string Lang::Get(const std::string& key) {
   return text.empty() ? key : text;
 }
 
-void Lang::LoadSystemLanguage() {
-  Load(game::MainManager::Instance()->language == Consts::LANGUAGE::EN ? "en" : "cn");
+std::string Lang::ResourceCode(Consts::LANGUAGE language) {
+  // The simplified Chinese file predates the per-language files and keeps its name.
+  if (language == Consts::LANGUAGE::ZH_CH) return "cn";
+  return std::string(Consts::LanguageTag(language));
 }
 
-void Lang::Load(const std::string& language) { Instance().Load_Internal(language); }
+void Lang::LoadSystemLanguage() {
+  const auto language = game::MainManager::Instance()->language;
+  const std::string code = ResourceCode(language);
+  if (!code.empty() && Load(code)) return;
+  if (code.empty())
+    Debug::Log("Lang.LoadSystemLanguage: language " + std::to_string(static_cast<std::int32_t>(language)) +
+               " is not one of the 16; labels in English");
+  else
+    Debug::Log("Lang.LoadSystemLanguage: no labels for " + code + "; labels in English");
+  Load("en");
+}
+
+bool Lang::Load(const std::string& language) { return Instance().Load_Internal(language); }
 
 void Lang::ReloadLanguage() {
   Instance().m_CurrentLanguage.clear();
@@ -143,14 +158,15 @@ void TextCommand(const Args& args) {
     engine::Console::Print(i < texts.size() ? texts[i] : "");
     return;
   }
-  // Labels exist in two resources; any other language reads the Chinese one, as the game does.
+  // A resource code, or any language name; a language without a file reads English, as the game does.
   std::string resource = langArg;
-  if (resource != "en" && resource != "cn") {
+  if (!engine::Resources::LoadText("texts/" + resource)) {
     auto language = ParseLanguage(langArg);
     if (!language) return engine::Console::PrintUsage("text");
-    resource = *language == Consts::LANGUAGE::EN ? "en" : "cn";
+    resource = lang::Lang::ResourceCode(*language);
   }
   auto asset = engine::Resources::LoadText("texts/" + resource);
+  if (!asset) asset = engine::Resources::LoadText("texts/en");
   const auto db = asset ? lang::Lang::Parse(asset->text) : decltype(lang::Lang::Parse("")){};
   auto it = db.find(key);
   engine::Console::Print(it == db.end() || it->second.empty() ? key : it->second);
@@ -163,9 +179,11 @@ void LanguageCommand(const Args& args) {
     engine::Console::Print("language: unknown language " + args[0]);
     return engine::Console::PrintUsage("language");
   }
-  // As the host's language report does: the messages follow at once, the labels keep theirs.
+  // As the host's language report does: messages and labels follow at once; labels already on
+  // screen keep their text until their view opens again.
   MainManager::Instance()->language = *language;
   TextManager::Instance()->ReadTextData(*language);
+  lang::Lang::ReloadLanguage();
   engine::Console::Print(std::string(Consts::ToString(*language)) + " " + std::string(Consts::LanguageTag(*language)));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Localised text. TextManager serves the game's messages in all 16 UI languages from the text
 // table "Json/textData"; lang::Lang serves labels by key from the tab-separated resources
-// "texts/en" and "texts/cn" (English for an English device, Chinese for every other language).
+// "texts/<code>", one per language (written by tools/labelgen), in the player's language.
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,11 +41,15 @@ class Lang {
  public:
   // The label text of `key`; the key itself when there is none or it is empty.
   static std::string Get(const std::string& key);
-  // "en" when MainManager.language is EN, otherwise "cn".
+  // The resource of MainManager.language; English when that language has none.
   static void LoadSystemLanguage();
-  // Loads "texts/" + language; a missing resource leaves the database as it was.
-  static void Load(const std::string& language);
+  // Loads "texts/" + language; a missing resource leaves the database as it was and gives false.
+  static bool Load(const std::string& language);
+  // Forgets the loaded language and loads the player's again: called whenever the language changes.
   static void ReloadLanguage();
+  // The resource code of a language: its tag ("de", "pt-br", "zh_hant"), "en", and "cn" for
+  // simplified Chinese; "" for a value outside the 16.
+  static std::string ResourceCode(Consts::LANGUAGE language);
 
   // Key/text pairs of a label resource: lines split at CR/LF (empty ones skipped), each line split
   // at tabs; lines with fewer than two pieces are skipped, pieces after the second ignored. For a
@@ -60,7 +64,7 @@ class Lang {
  private:
   static Lang& Instance();
   std::string GetText_Internal(const std::string& key);
-  void Load_Internal(const std::string& language);
+  bool Load_Internal(const std::string& language);
 
   static inline std::unique_ptr<Lang> m_Instance;
   std::unordered_map<std::string, std::string> m_Database = MakeDatabase();

@@ -88,6 +88,7 @@ void GameOptionPopup::OnClickLanguage(int step) {
   Debug::Log("GameOptionPopup OnClickLanguage() : no host took the language; set here");
   mm->language = next;
   TextManager::Instance()->ReadTextData(next);
+  lang::Lang::ReloadLanguage();
   if (ViewBase* lobby = UIManager::Instance()->GetView("MainView"))
     if (auto* target = dynamic_cast<AdaptLobbyTarget*>(lobby)) target->Refresh();
 }

@@ -138,14 +138,19 @@ TEST_F(Bridge, HostReportsReachTheRecords) {
   EXPECT_EQ(main->appName, "Curbside");
   EXPECT_EQ(main->appVersion, "2.3.4");
 
-  // Japanese through the number entry.
+  // Japanese through the number entry; the labels follow each report.
+  lang::Lang::Clear();
   Host("AdaptReceiveInt", "2|2");
   EXPECT_EQ(main->language, Consts::LANGUAGE::JA);
+  EXPECT_EQ(lang::Lang::Get("PAUSE"), "ポーズ");
   Host("AdaptReceiveInt", "2|5");
   EXPECT_EQ(main->language, Consts::LANGUAGE::DE);
   const auto german = game::FileManager::Instance()->ReadText(Consts::LANGUAGE::DE);
   ASSERT_GT(german.size(), 7u);
   EXPECT_EQ(game::TextManager::Instance()->GetText(game::TextList::REWARD_SUCCESS), german[7]);
+  EXPECT_EQ(lang::Lang::currentLanguage(), "de");
+  EXPECT_EQ(lang::Lang::Get("PAUSE"), "Pause");
+  EXPECT_EQ(lang::Lang::Get("RESUME"), "Fortsetzen");
 
   Host("AdaptReceiveString", "3|kr");
   EXPECT_EQ(main->nation, "kr");

@@ -121,41 +121,124 @@ TEST_F(Text, ShippedTableHoldsEveryMessageInEveryLanguageInItsOwnScript) {
   EXPECT_TRUE(HasScript(game::FileManager::Instance()->ReadText(LANGUAGE::ZH_TW)[3], 0x78BA, 0x78BA));  // 確
 }
 
-TEST_F(Text, ShippedLabelsHaveTheScreensKeysInBothLanguages) {
+TEST_F(Text, EveryLanguageLoadsItsOwnLabelsWithEveryKeyTranslatedInItsScript) {
   const auto en = Lang::Parse(engine::Resources::LoadText("texts/en")->text);
-  const auto cn = Lang::Parse(engine::Resources::LoadText("texts/cn")->text);
-  for (const char* key : {"RESULT", "CLEAR", "FAIL"}) {
-    EXPECT_TRUE(en.count(key)) << key;
-    EXPECT_TRUE(cn.count(key)) << key;
-  }
-  std::set<std::string> enKeys, cnKeys;
+  ASSERT_FALSE(en.empty());
   for (const auto& [k, v] : en) {
-    enKeys.insert(k);
     EXPECT_FALSE(v.empty()) << k;
     // A label key must not shadow a message key of the console's `text`.
     EXPECT_FALSE(EnumFromName<TextList>(k)) << k;
   }
-  for (const auto& [k, v] : cn) {
-    cnKeys.insert(k);
-    EXPECT_TRUE(HasScript(v, 0x4E00, 0x9FFF) || v == "VS") << k << " = " << v;
+  for (const char* key : {"RESULT", "CLEAR", "FAIL"}) EXPECT_TRUE(en.count(key)) << key;
+
+  struct Case {
+    LANGUAGE language;
+    const char* code;
+    char32_t lo, hi;                  // letters of its script; 0 for the Latin languages
+    std::set<std::string> asEnglish;  // keys whose English word is the word there too
+  };
+  const Case cases[] = {
+      {LANGUAGE::KO, "ko", 0xAC00, 0xD7A3, {"VS"}},
+      {LANGUAGE::EN, "en", 0, 0, {}},
+      {LANGUAGE::JA, "ja", 0x3040, 0x9FFF, {"VS", "OK"}},
+      {LANGUAGE::ZH_CH, "cn", 0x4E00, 0x9FFF, {"VS"}},
+      {LANGUAGE::ZH_TW, "zh_hant", 0x4E00, 0x9FFF, {"VS"}},
+      {LANGUAGE::DE, "de", 0, 0, {"VS", "OK", "SHOP", "GARAGE", "GOLD", "MISSION"}},
+      {LANGUAGE::IT, "it", 0, 0, {"VS", "OK", "NO", "GARAGE"}},
+      {LANGUAGE::ES, "es", 0, 0, {"VS", "NO"}},
+      {LANGUAGE::FR, "fr", 0, 0, {"VS", "OK", "GARAGE", "OPTION", "MISSION"}},
+      {LANGUAGE::IN, "id", 0, 0, {"VS", "OK"}},
+      {LANGUAGE::PT, "pt-br", 0, 0, {"VS", "OK"}},
+      {LANGUAGE::VI, "vi", 0, 0, {"VS", "OK"}},
+      {LANGUAGE::TR, "tr", 0, 0, {"VS"}},
+      {LANGUAGE::TH, "th", 0x0E00, 0x0E7F, {"VS"}},
+      {LANGUAGE::RU, "ru", 0x0400, 0x04FF, {"VS"}},
+      {LANGUAGE::HI, "hi", 0x0900, 0x097F, {"VS"}},
+  };
+  std::set<std::string> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    MainManager::Instance()->language = c.language;
+    Lang::ReloadLanguage();
+    EXPECT_EQ(Lang::currentLanguage(), c.code);
+    EXPECT_EQ(Lang::size(), en.size()) << "keys that English does not have";
+    const auto own = Lang::Parse(engine::Resources::LoadText(std::string("texts/") + c.code)->text);
+    std::string joined;
+    for (const auto& [key, english] : en) {
+      const std::string text = Lang::Get(key);
+      joined += text + "\n";
+      EXPECT_TRUE(own.count(key) && !own.at(key).empty()) << "no text for " << key;
+      EXPECT_EQ(text, own.count(key) ? own.at(key) : key) << key;
+      const auto cps = CodePoints(text);
+      EXPECT_EQ(std::count(cps.begin(), cps.end(), U'\uFFFD'), 0) << key;
+      if (c.language == LANGUAGE::EN) continue;
+      if (c.asEnglish.count(key)) {
+        EXPECT_EQ(text, english) << key << " was allowed to read as in English";
+      } else {
+        EXPECT_NE(text, english) << "untranslated " << key;
+        if (c.lo) {
+          EXPECT_TRUE(HasScript(text, c.lo, c.hi)) << key << " = " << text;
+        }
+      }
+    }
+    EXPECT_TRUE(seen.insert(joined).second) << "same labels as another language";
   }
-  EXPECT_EQ(enKeys, cnKeys);
+  // Traditional Chinese is its own file, not a copy of the simplified one.
+  MainManager::Instance()->language = LANGUAGE::ZH_TW;
+  Lang::ReloadLanguage();
+  EXPECT_EQ(Lang::Get("CLEAR"), "過關！");
+}
+
+TEST_F(Text, ALanguageWithoutLabelsFallsBackToEnglish) {
+  // Only the English and Chinese files, as the game shipped before.
+  const auto root = dir_ / "two-languages";
+  std::filesystem::create_directories(root / "texts");
+  std::ofstream(root / "texts/en.txt", std::ios::binary) << "CLEAR\tStage Clear!\nPLAY\tPlay\n";
+  std::ofstream(root / "texts/cn.txt", std::ios::binary) << "CLEAR\t过关！\nPLAY\t开始\n";
+  engine::Resources::SetAssetsRoot(root);
+
+  struct Case {
+    LANGUAGE language;
+    const char* loaded;
+    const char* clear;
+    const char* log;
+  };
+  const Case cases[] = {
+      {LANGUAGE::DE, "en", "Stage Clear!", "no labels for de; labels in English"},
+      {LANGUAGE::ZH_CH, "cn", "过关！", nullptr},
+      {LANGUAGE::TH, "en", "Stage Clear!", "no labels for th"},
+      {static_cast<LANGUAGE>(42), "en", "Stage Clear!", "language 42 is not one of the 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.language)));
+    Lang::Clear();
+    MainManager::Instance()->language = c.language;
+    const size_t mark = engine::Log::All().size();
+    EXPECT_EQ(Lang::Get("CLEAR"), c.clear);
+    EXPECT_EQ(Lang::currentLanguage(), c.loaded);
+    EXPECT_EQ(Lang::Get("NOT_A_KEY"), "NOT_A_KEY");
+    bool logged = false;
+    for (size_t i = mark; i < engine::Log::All().size(); ++i)
+      logged |= c.log && engine::Log::All()[i].find(c.log) != std::string::npos;
+    EXPECT_EQ(logged, c.log != nullptr);
+  }
 }
 
 // ---------------------------------------------------------------- language choice
 
-TEST_F(Text, MessagesFollowTheLanguageWhileLabelsKeepEnglishOrChinese) {
+TEST_F(Text, MessagesAndLabelsFollowTheLanguage) {
   MainManager::Instance()->language = LANGUAGE::JA;
   TextManager* t = TextManager::Instance();
   EXPECT_EQ(t->GetText(TextList::APP_EXIT), "ゲームを終了しますか？");
-  EXPECT_EQ(Lang::Get("CLEAR"), "过关！");
-  EXPECT_EQ(Lang::currentLanguage(), "cn");
+  EXPECT_EQ(Lang::Get("CLEAR"), "ステージクリア！");
+  EXPECT_EQ(Lang::currentLanguage(), "ja");
 
-  // The host reports German: messages switch at once, labels stay until reloaded.
+  // The language changes: the messages and, after a reload, the labels follow.
   MainManager::Instance()->language = LANGUAGE::DE;
   t->ReadTextData(LANGUAGE::DE);
   EXPECT_EQ(t->GetText(TextList::APP_EXIT), "Möchtest du das Spiel beenden?");
-  EXPECT_EQ(Lang::Get("CLEAR"), "过关！");
+  Lang::ReloadLanguage();
+  EXPECT_EQ(Lang::Get("CLEAR"), "Level geschafft!");
 
   MainManager::Instance()->language = LANGUAGE::EN;
   Lang::ReloadLanguage();
@@ -164,7 +247,9 @@ TEST_F(Text, MessagesFollowTheLanguageWhileLabelsKeepEnglishOrChinese) {
 
   // Until the host reports, the language is simplified Chinese.
   Restart();
+  Lang::Clear();
   EXPECT_EQ(TextManager::Instance()->GetText(TextList::REWARD_SUCCESS), "奖励已领取！");
+  EXPECT_EQ(Lang::Get("CLEAR"), "过关！");
 }
 
 TEST_F(Text, LabelLinesSplitAtTabsAndLineEnds) {
@@ -248,10 +333,13 @@ TEST_F(Text, TextAndLanguageCommands) {
       {"text 3 pt-br", {"Deseja sair do jogo?"}},
       {"text CLEAR", {"过关！"}},
       {"text CLEAR en", {"Stage Clear!"}},
-      {"text CLEAR JA", {"过关！"}},
+      {"text CLEAR JA", {"ステージクリア！"}},
+      {"text CLEAR zh_TW", {"過關！"}},
+      {"text CLEAR th", {"ผ่านด่าน!"}},
       {"text UNKNOWN_LABEL en", {"UNKNOWN_LABEL"}},
       {"language ru", {"RU ru"}},
       {"text MULTI_LEFTROOM", {"Соперник покинул матч."}},
+      {"text CLEAR", {"Уровень пройден!"}},
       {"language klingon", {"language: unknown language klingon", "usage: language <tag>"}},
       {"text APP_EXIT klingon", {"usage: text <key> [language]"}},
   };

@@ -1,6 +1,6 @@
 // Every message in all 16 languages and every label draws: each character has a glyph, and the
 // rendered sheets show ink in every text's box. Set CURBSIDE_TEXT_SHEETS to a folder to keep the
-// sheets as PNG pictures (text_sheet_1.png ... text_sheet_10.png).
+// sheets as PNG pictures (text_sheet_1.png ... text_sheet_17.png).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,7 +62,7 @@ std::vector<std::pair<std::string, std::string>> Labels(const char* resource) {
 }
 
 // One sheet with the same message in each of the 16 languages, a line each; eight sheets of two
-// languages (16 messages each); then one sheet of the labels in English and Chinese.
+// languages (16 messages each); then eight sheets of the labels, two languages each.
 std::vector<Sheet> BuildSheets() {
   std::vector<Sheet> sheets;
   Sheet oneLine;
@@ -87,19 +87,23 @@ std::vector<Sheet> BuildSheets() {
     }
     sheets.push_back(s);
   }
-  Sheet labels;
-  labels.fontSize = 13;
-  for (const char* resource : {"en", "cn"}) {
-    const auto all = Labels(resource);
-    const size_t half = (all.size() + 1) / 2;
-    for (size_t part = 0; part < 2; ++part) {
-      std::vector<Entry> col;
-      for (size_t i = part * half; i < std::min(all.size(), (part + 1) * half); ++i)
-        col.push_back({std::string(resource) + " " + all[i].first, all[i].second});
-      labels.columns.push_back(col);
+  for (std::int32_t l = 0; l < 16; l += 2) {
+    Sheet labels;
+    labels.fontSize = 13;
+    for (std::int32_t k = l; k < l + 2; ++k) {
+      const std::string resource = lang::Lang::ResourceCode(static_cast<Consts::LANGUAGE>(k));
+      const auto all = Labels(resource.c_str());
+      EXPECT_FALSE(all.empty()) << resource;
+      const size_t half = (all.size() + 1) / 2;
+      for (size_t part = 0; part < 2; ++part) {
+        std::vector<Entry> col;
+        for (size_t i = part * half; i < std::min(all.size(), (part + 1) * half); ++i)
+          col.push_back({resource + " " + all[i].first, all[i].second});
+        labels.columns.push_back(col);
+      }
     }
+    sheets.push_back(labels);
   }
-  sheets.push_back(labels);
   return sheets;
 }
 
