@@ -339,7 +339,7 @@ TEST_F(Text, TextAndLanguageCommands) {
       {"text UNKNOWN_LABEL en", {"UNKNOWN_LABEL"}},
       {"language ru", {"RU ru"}},
       {"text MULTI_LEFTROOM", {"Соперник покинул матч."}},
-      {"text CLEAR", {"Уровень пройден!"}},
+      {"text CLEAR", {"Пройдено!"}},
       {"language klingon", {"language: unknown language klingon", "usage: language <tag>"}},
       {"text APP_EXIT klingon", {"usage: text <key> [language]"}},
   };
