@@ -15,6 +15,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Selectable.h"
+#include "game/bridge/AdaptManager.h"
 #include "game/data/MainManager.h"
 #include "game/support/AudioManager.h"
 #include "game/support/TextManager.h"
@@ -261,6 +262,33 @@ TEST_F(PopupTest, TheMusicSwitchSilencesAtOnceAndIsKeptForTheNextStart) {
   engine::Engine::ResetForTests();
   EXPECT_FALSE(MainManager::Instance()->GetAudioBgm());
   EXPECT_FALSE(MainManager::Instance()->GetAudioEff());
+}
+
+// The row asks the host, whose answer comes back through the bridge a frame later.
+TEST_F(PopupTest, TheLanguageRowSwitchesTheLabelsOfTheNextPopups) {
+  AdaptManager::Instance();
+  MainManager::Instance()->language = Consts::LANGUAGE::EN;
+  lang::Lang::Clear();
+  UI()->Show("ExitGamePopup");
+  const auto title = [] {
+    engine::Node* n = UI()->GetView("ExitGamePopup")->node()->Find("imgPopup/lblTitle");
+    return n ? n->GetComponent<engine::Label>()->text : std::string("(no title)");
+  };
+  EXPECT_EQ(title(), "Quit Game");
+  UI()->Hide("ExitGamePopup", true);
+
+  UI()->Show("GameOptionPopup");
+  engine::Engine::RunFrames(31);
+  Tap("GameOptionPopup/objLeft/imgPopup/btnLangNext");
+  EXPECT_EQ(MainManager::Instance()->language, Consts::LANGUAGE::JA);
+  EXPECT_EQ(lang::Lang::currentLanguage(), "ja");
+  Tap("GameOptionPopup/objLeft/imgPopup/btnLangPrev");
+  Tap("GameOptionPopup/objLeft/imgPopup/btnLangPrev");
+  EXPECT_EQ(MainManager::Instance()->language, Consts::LANGUAGE::KO);
+  EXPECT_EQ(lang::Lang::currentLanguage(), "ko");
+  UI()->Show("ExitGamePopup");
+  EXPECT_EQ(title(), "게임 종료");
+  lang::Lang::Clear();
 }
 
 TEST_F(PopupTest, TwoQuickPressesOnTheDimmedScreenCloseThePanelOnce) {
