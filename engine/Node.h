@@ -91,6 +91,11 @@ class Node : public std::enable_shared_from_this<Node> {
   Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
   // Bumped on every change of this node's world transform (physics and renderers sync on it).
   std::uint64_t transformVersion() const;
+  // A layout node (a UI rectangle) counts its moves, reparenting, reordering and activation in
+  // one scene-wide number, so the UI layout pass can skip the frames in which nothing of it changed.
+  void MarkLayoutNode() { layoutNode_ = true; }
+  static std::uint64_t layoutVersion();
+  static void BumpLayoutVersion();
 
   // Components.
   template <class T>
@@ -157,6 +162,7 @@ class Node : public std::enable_shared_from_this<Node> {
   std::string name_;
   int layer_ = 0;
   bool movable_ = false;
+  bool layoutNode_ = false;
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -12,6 +12,9 @@ namespace engine {
 namespace {
 
 UIDrawList g_list;
+// What the last layout pass saw: the layout nodes' version after it, and the root canvases.
+std::uint64_t g_laidOutVersion = 0;
+std::vector<Canvas*> g_laidOutRoots;
 
 struct WalkState {
   float alpha = 1;
@@ -97,10 +100,19 @@ std::vector<Canvas*> UI::RootCanvases() {
 }
 
 void UI::UpdateLayout() {
-  for (Canvas* c : RootCanvases()) {
-    c->Drive();
-    LayoutWalk(c->node());
+  std::vector<Canvas*> roots = RootCanvases();
+  for (Canvas* c : roots) c->Drive();
+  if (Node::layoutVersion() == g_laidOutVersion && roots == g_laidOutRoots) {
+    // No rectangle moved, appeared, went or changed since the last pass: only the grids' own
+    // settings may have.
+    const std::vector<GridLayout*> grids = GridLayout::Enabled();
+    for (GridLayout* grid : grids)
+      if (grid) grid->LayoutIfDirty();
+    return;
   }
+  for (Canvas* c : roots) LayoutWalk(c->node());
+  g_laidOutVersion = Node::layoutVersion();
+  g_laidOutRoots = std::move(roots);
 }
 
 void UI::ForEachGraphic(bool forRaycast, const std::function<void(Graphic&, const UIPaintContext&)>& fn) {
