@@ -11,6 +11,7 @@ namespace {
 std::uint64_t g_nextNodeId = 1;
 std::uint64_t g_transformCounter = 1;
 std::uint64_t g_layoutCounter = 1;
+std::vector<std::weak_ptr<Node>> g_movedLayoutNodes;
 }  // namespace
 
 Node::Node(std::string name) : id_(g_nextNodeId++), name_(std::move(name)) {}
@@ -215,7 +216,10 @@ void Node::SetLocalScale(const Vec3& s) {
 
 void Node::MarkWorldDirty() {
   transformVersion_ = ++g_transformCounter;
-  if (layoutNode_) ++g_layoutCounter;
+  if (layoutNode_ && !layoutMoved_) {
+    layoutMoved_ = true;
+    g_movedLayoutNodes.push_back(weak_from_this());
+  }
   if (worldDirty_) return;
   worldDirty_ = true;
   for (auto& c : children_) c->MarkWorldDirty();
@@ -224,6 +228,14 @@ void Node::MarkWorldDirty() {
 std::uint64_t Node::transformVersion() const { return transformVersion_; }
 std::uint64_t Node::layoutVersion() { return g_layoutCounter; }
 void Node::BumpLayoutVersion() { ++g_layoutCounter; }
+
+std::vector<std::weak_ptr<Node>> Node::TakeMovedLayoutNodes() {
+  std::vector<std::weak_ptr<Node>> out;
+  out.swap(g_movedLayoutNodes);
+  for (const auto& w : out)
+    if (auto n = w.lock()) n->layoutMoved_ = false;
+  return out;
+}
 
 const Mat4& Node::localToWorld() const {
   if (worldDirty_) {

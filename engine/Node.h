@@ -91,11 +91,14 @@ class Node : public std::enable_shared_from_this<Node> {
   Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
   // Bumped on every change of this node's world transform (physics and renderers sync on it).
   std::uint64_t transformVersion() const;
-  // A layout node (a UI rectangle) counts its moves, reparenting, reordering and activation in
-  // one scene-wide number, so the UI layout pass can skip the frames in which nothing of it changed.
+  // A layout node (a UI rectangle) counts its reparenting, reordering and activation in one
+  // scene-wide number, and notes its moves in a list, so that the UI layout pass walks the tree only
+  // after the former and otherwise reconciles only the nodes that moved.
   void MarkLayoutNode() { layoutNode_ = true; }
   static std::uint64_t layoutVersion();
   static void BumpLayoutVersion();
+  // The layout nodes moved since the last call, each once (some may be gone by now).
+  static std::vector<std::weak_ptr<Node>> TakeMovedLayoutNodes();
 
   // Components.
   template <class T>
@@ -163,6 +166,7 @@ class Node : public std::enable_shared_from_this<Node> {
   int layer_ = 0;
   bool movable_ = false;
   bool layoutNode_ = false;
+  bool layoutMoved_ = false;
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
   std::vector<std::unique_ptr<Component>> components_;

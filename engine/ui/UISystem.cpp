@@ -102,9 +102,14 @@ std::vector<Canvas*> UI::RootCanvases() {
 void UI::UpdateLayout() {
   std::vector<Canvas*> roots = RootCanvases();
   for (Canvas* c : roots) c->Drive();
+  const auto moved = Node::TakeMovedLayoutNodes();
   if (Node::layoutVersion() == g_laidOutVersion && roots == g_laidOutRoots) {
-    // No rectangle moved, appeared, went or changed since the last pass: only the grids' own
-    // settings may have.
+    // No rectangle appeared, went, changed parent or settings since the last pass: a moved one
+    // only folds its move into its anchored position (its children's frames do not change), and
+    // the grids' own settings may have changed.
+    for (const auto& w : moved)
+      if (auto n = w.lock(); n && n->activeInHierarchy())
+        if (auto* rt = n->GetComponent<RectTransform>()) rt->Reconcile();
     const std::vector<GridLayout*> grids = GridLayout::Enabled();
     for (GridLayout* grid : grids)
       if (grid) grid->LayoutIfDirty();
