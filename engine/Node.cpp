@@ -225,7 +225,6 @@ void Node::MarkWorldDirty() {
   for (auto& c : children_) c->MarkWorldDirty();
 }
 
-std::uint64_t Node::transformVersion() const { return transformVersion_; }
 std::uint64_t Node::layoutVersion() { return g_layoutCounter; }
 void Node::BumpLayoutVersion() { ++g_layoutCounter; }
 

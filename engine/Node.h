@@ -90,7 +90,7 @@ class Node : public std::enable_shared_from_this<Node> {
   Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
   Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
   // Bumped on every change of this node's world transform (physics and renderers sync on it).
-  std::uint64_t transformVersion() const;
+  std::uint64_t transformVersion() const { return transformVersion_; }
   // A layout node (a UI rectangle) counts its reparenting, reordering and activation in one
   // scene-wide number, and notes its moves in a list, so that the UI layout pass walks the tree only
   // after the former and otherwise reconciles only the nodes that moved.
