@@ -10,6 +10,8 @@ namespace engine {
 namespace {
 std::uint64_t g_nextNodeId = 1;
 std::uint64_t g_transformCounter = 1;
+std::uint64_t g_layoutCounter = 1;
+std::vector<std::weak_ptr<Node>> g_movedLayoutNodes;
 }  // namespace
 
 Node::Node(std::string name) : id_(g_nextNodeId++), name_(std::move(name)) {}
@@ -86,6 +88,7 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
     }
   }
   worldDirty_ = false;  // force the subtree walk below
+  if (newParent && newParent->layoutNode_) ++g_layoutCounter;
   MarkWorldDirty();
   const bool nowInScene = newParent ? newParent->inScene_ : true;
   if (nowInScene && !inScene_) EnterScene();
@@ -100,6 +103,7 @@ size_t Node::GetSiblingIndex() const {
 }
 
 void Node::SetSiblingIndex(size_t index) {
+  if (layoutNode_) ++g_layoutCounter;
   if (!parent_) {
     if (!inScene_) return;
     NodePtr self = Scene::RemoveRoot(this);
@@ -156,6 +160,7 @@ std::string Node::Path() const {
 void Node::SetActive(bool active) {
   if (activeSelf_ == active || destroyed_) return;
   activeSelf_ = active;
+  if (layoutNode_) ++g_layoutCounter;
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : inScene_);
 }
 
@@ -211,12 +216,25 @@ void Node::SetLocalScale(const Vec3& s) {
 
 void Node::MarkWorldDirty() {
   transformVersion_ = ++g_transformCounter;
+  if (layoutNode_ && !layoutMoved_) {
+    layoutMoved_ = true;
+    g_movedLayoutNodes.push_back(weak_from_this());
+  }
   if (worldDirty_) return;
   worldDirty_ = true;
   for (auto& c : children_) c->MarkWorldDirty();
 }
 
-std::uint64_t Node::transformVersion() const { return transformVersion_; }
+std::uint64_t Node::layoutVersion() { return g_layoutCounter; }
+void Node::BumpLayoutVersion() { ++g_layoutCounter; }
+
+std::vector<std::weak_ptr<Node>> Node::TakeMovedLayoutNodes() {
+  std::vector<std::weak_ptr<Node>> out;
+  out.swap(g_movedLayoutNodes);
+  for (const auto& w : out)
+    if (auto n = w.lock()) n->layoutMoved_ = false;
+  return out;
+}
 
 const Mat4& Node::localToWorld() const {
   if (worldDirty_) {

@@ -90,7 +90,15 @@ class Node : public std::enable_shared_from_this<Node> {
   Vec3 InverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1)); }
   Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
   // Bumped on every change of this node's world transform (physics and renderers sync on it).
-  std::uint64_t transformVersion() const;
+  std::uint64_t transformVersion() const { return transformVersion_; }
+  // A layout node (a UI rectangle) counts its reparenting, reordering and activation in one
+  // scene-wide number, and notes its moves in a list, so that the UI layout pass walks the tree only
+  // after the former and otherwise reconciles only the nodes that moved.
+  void MarkLayoutNode() { layoutNode_ = true; }
+  static std::uint64_t layoutVersion();
+  static void BumpLayoutVersion();
+  // The layout nodes moved since the last call, each once (some may be gone by now).
+  static std::vector<std::weak_ptr<Node>> TakeMovedLayoutNodes();
 
   // Components.
   template <class T>
@@ -157,6 +165,8 @@ class Node : public std::enable_shared_from_this<Node> {
   std::string name_;
   int layer_ = 0;
   bool movable_ = false;
+  bool layoutNode_ = false;
+  bool layoutMoved_ = false;
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
   std::vector<std::unique_ptr<Component>> components_;

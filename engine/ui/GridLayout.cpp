@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/Node.h"
+#include "engine/render/Registry.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -14,6 +15,11 @@ CURBSIDE_REGISTER_COMPONENT(GridLayout);
 
 namespace {
 std::uint64_t Bits(float f) { return std::bit_cast<std::uint32_t>(f); }
+
+LiveList<GridLayout>& Live() {
+  static LiveList<GridLayout> live;
+  return live;
+}
 
 std::vector<RectTransform*> LayoutChildren(Node* n) {
   std::vector<RectTransform*> out;
@@ -41,11 +47,19 @@ void GridLayout::Awake() {
 }
 
 void GridLayout::OnEnable() {
+  Live().Add(this);
   dirty_ = true;
   Layout();
 }
 
-void GridLayout::OnDisable() { dirty_ = true; }
+void GridLayout::OnDisable() {
+  Live().Remove(this);
+  dirty_ = true;
+}
+
+GridLayout::~GridLayout() { Live().Remove(this); }
+
+const std::vector<GridLayout*>& GridLayout::Enabled() { return Live().items(); }
 
 std::vector<std::uint64_t> GridLayout::Signature() const {
   std::vector<std::uint64_t> s;

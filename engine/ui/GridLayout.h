@@ -44,6 +44,11 @@ class GridLayout : public Component {
   void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
+  ~GridLayout() override;
+
+  // The enabled grids: the layout pass asks each of them even in a frame in which no rectangle
+  // changed, since their settings are plain fields.
+  static const std::vector<GridLayout*>& Enabled();
 
   // Lays out now if anything changed since the last layout (the layout pass calls it).
   void LayoutIfDirty();

@@ -33,6 +33,7 @@ void RectTransform::Fields(FieldIO& io) {
   }
   io("sizeDelta", sizeDelta_);
   io("pivot", pivot_);
+  if (io.reading()) Node::BumpLayoutVersion();
   if (io.reading() && synced_) {
     Apply();
     PropagateToChildren();
@@ -40,7 +41,14 @@ void RectTransform::Fields(FieldIO& io) {
 }
 
 void RectTransform::Awake() { Reconcile(); }
-void RectTransform::OnEnable() { Reconcile(); }
+
+void RectTransform::OnEnable() {
+  if (Node* n = node()) n->MarkLayoutNode();
+  Node::BumpLayoutVersion();
+  Reconcile();
+}
+
+void RectTransform::OnDisable() { Node::BumpLayoutVersion(); }
 
 RectTransform* RectTransform::parentRect() const {
   Node* n = node();

@@ -40,6 +40,7 @@ class RectTransform : public Component {
   void Fields(FieldIO& io) override;
   void Awake() override;
   void OnEnable() override;
+  void OnDisable() override;
 
   Vec2 anchorMin() const { return anchorMin_; }
   Vec2 anchorMax() const { return anchorMax_; }

@@ -12,6 +12,9 @@ namespace engine {
 namespace {
 
 UIDrawList g_list;
+// What the last layout pass saw: the layout nodes' version after it, and the root canvases.
+std::uint64_t g_laidOutVersion = 0;
+std::vector<Canvas*> g_laidOutRoots;
 
 struct WalkState {
   float alpha = 1;
@@ -97,10 +100,24 @@ std::vector<Canvas*> UI::RootCanvases() {
 }
 
 void UI::UpdateLayout() {
-  for (Canvas* c : RootCanvases()) {
-    c->Drive();
-    LayoutWalk(c->node());
+  std::vector<Canvas*> roots = RootCanvases();
+  for (Canvas* c : roots) c->Drive();
+  const auto moved = Node::TakeMovedLayoutNodes();
+  if (Node::layoutVersion() == g_laidOutVersion && roots == g_laidOutRoots) {
+    // No rectangle appeared, went, changed parent or settings since the last pass: a moved one
+    // only folds its move into its anchored position (its children's frames do not change), and
+    // the grids' own settings may have changed.
+    for (const auto& w : moved)
+      if (auto n = w.lock(); n && n->activeInHierarchy())
+        if (auto* rt = n->GetComponent<RectTransform>()) rt->Reconcile();
+    const std::vector<GridLayout*> grids = GridLayout::Enabled();
+    for (GridLayout* grid : grids)
+      if (grid) grid->LayoutIfDirty();
+    return;
   }
+  for (Canvas* c : roots) LayoutWalk(c->node());
+  g_laidOutVersion = Node::layoutVersion();
+  g_laidOutRoots = std::move(roots);
 }
 
 void UI::ForEachGraphic(bool forRaycast, const std::function<void(Graphic&, const UIPaintContext&)>& fn) {

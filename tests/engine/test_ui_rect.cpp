@@ -92,6 +92,28 @@ TEST_F(RectTest, CanvasFollowsTheScreenByHeightAndAnchoredChildrenFollowTheEdges
   EXPECT_NEAR(canvas->size().x, 1600, 1e-3f);
 }
 
+// The layout pass skips the frames in which no rectangle changed; a tree moved under a parent of
+// another size is laid out again at the next pass, with nothing read in between.
+TEST_F(RectTest, LayoutPassSeesAReparentedTreeAfterQuietFrames) {
+  RectTransform* big = MakeRect("big", nullptr, Box{{.5f, .5f}, {.5f, .5f}, {0, 0}, {400, 300}});
+  RectTransform* small = MakeRect("small", nullptr, Box{{.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 100}});
+  RectTransform* panel = MakeRect("panel", big->node(), Box{{0, 0}, {1, 1}, {0, 0}, {0, 0}});
+  RectTransform* pin = MakeRect("pin", panel->node(), Box{{1, 1}, {1, 1}, {0, 0}, {10, 10}});
+  for (int i = 0; i < 3; ++i) UI::UpdateLayout();
+  EXPECT_EQ(Vec2(pin->node()->localPosition()), Vec2(200, 150));
+  panel->node()->SetParent(small->node(), false);
+  UI::UpdateLayout();
+  EXPECT_EQ(Vec2(pin->node()->localPosition()), Vec2(100, 50));
+  // Switched off and on in between quiet frames: laid out as where it stands now.
+  panel->node()->SetActive(false);
+  UI::UpdateLayout();
+  panel->node()->SetParent(big->node(), false);
+  UI::UpdateLayout();
+  panel->node()->SetActive(true);
+  UI::UpdateLayout();
+  EXPECT_EQ(Vec2(pin->node()->localPosition()), Vec2(200, 150));
+}
+
 TEST_F(RectTest, RotatedAndScaledRectanglesAreHitInTheirOwnFrame) {
   RectTransform* rt = MakeRect("wheel", nullptr, Box{{.5f, .5f}, {.5f, .5f}, {0, 0}, {200, 20}});
   rt->node()->SetLocalEulerAngles(Vec3(0, 0, 90));

@@ -397,6 +397,10 @@ TEST(Models, TemplatesReferenceExistingResources) {
           if (cls == "MeshRenderer") {
             const std::string mesh = f.value("mesh", "");
             if (!Assets().Has(mesh, {".mesh"})) faults.push_back(where + ": mesh " + mesh + " does not exist");
+            if (const std::string far = f.value("lodMesh", ""); !far.empty()) {
+              if (!Assets().Has(far, {".mesh"})) faults.push_back(where + ": far mesh " + far + " does not exist");
+              if (!(f.value("lodDistance", 0.0) > 0)) faults.push_back(where + ": far mesh without a distance");
+            }
             if (!f.contains("materials") || !f["materials"].is_array() || f["materials"].empty())
               faults.push_back(where + ": renderer without materials");
             else
@@ -437,7 +441,31 @@ CarCheck CheckCar(const std::string& name) {
   }
   const Json* info = Component(t, "CarModelInfo");
   auto box = Collider(t);
-  if (!Component(t, "MeshRenderer")) fault("no body renderer on the model node");
+  if (const Json* body = Component(t, "MeshRenderer"); !body) {
+    fault("no body renderer on the model node");
+  } else {
+    // The far body stands in for the near one: the same outline, the same submeshes (it is drawn
+    // with the near one's materials), far fewer triangles.
+    const Json& bf = (*body)["fields"];
+    auto nearMesh = Assets().Load(bf.value("mesh", ""), ".mesh");
+    auto farMesh = Assets().Load(bf.value("lodMesh", ""), ".mesh");
+    if (!farMesh) {
+      fault("the body has no far form");
+    } else if (nearMesh) {
+      const MeshReport n = CheckMesh(*nearMesh), fr = CheckMesh(*farMesh);
+      auto triangles = [](const Json& m) {
+        size_t k = 0;
+        for (const auto& sub : m["submeshes"]) k += sub.size() / 3;
+        return k;
+      };
+      if ((*farMesh)["submeshes"].size() != (*nearMesh)["submeshes"].size())
+        fault("the far body's submeshes differ from the near body's");
+      if (triangles(*farMesh) * 5 > triangles(*nearMesh) * 3) fault("the far body has over 60 % of the triangles");
+      for (auto [a, b, what] : {std::tuple{n.maxY, fr.maxY, "height"}, {n.minY, fr.minY, "floor"},
+                                {n.maxAbsX, fr.maxAbsX, "width"}, {n.maxAbsZ, fr.maxAbsZ, "length"}})
+        if (std::abs(a - b) > 0.03) fault(std::string("the far body's ") + what + " differs from the near body's");
+    }
+  }
   if (!box || box->trigger) fault("no solid body collider on the root");
   if (!info) {
     fault("no CarModelInfo");

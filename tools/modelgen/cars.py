@@ -212,7 +212,9 @@ def build_wheel_far(style, r, w):
 
 
 class CarBuild:
-    def __init__(self, design):
+    # far: the body for the distance (see BODY_FAR_DISTANCE): the same hulls, glass, lamps and
+    # colours, without the parts too small to see there (seams, handles, plates, indicators, bevels).
+    def __init__(self, design, far=False):
         s = self.s = design
         self.paint = hexcol(s['paint'])
         self.roof_col = hexcol(s['roof']) if s.get('roof') else self.paint
@@ -224,6 +226,7 @@ class CarBuild:
         self.R = s['r'] + 0.075
         self.ylow = s['r'] + self.R * 0.95
         self.track = 2.0 * (s['hw'] - s['ww'] / 2.0 - 0.03)
+        self.far = far
 
     # colour of a hull face from its normal: downward faces are the dark underside and arches
     def body_fn(self, base, under=CHASSIS):
@@ -453,7 +456,7 @@ class CarBuild:
             raise ValueError('%s: detail at %s misses the body' % (self.s['name'], origin))
         p, n = hit
         f = Frame.facing(add(p, mul(n, size[2] * (out - 0.5))), n, up)
-        oriented_box(mesh or self.m, f, size, color, uv, bevel)
+        oriented_box(mesh or self.m, f, size, color, uv, 0.0 if self.far and mesh is None else bevel)
         return p, n
 
     def front_details(self):
@@ -466,12 +469,15 @@ class CarBuild:
             x = sx * (hw - 0.08 - lamp_w / 2)
             self.stick(front, (x, y_lamp, zf + 1), (0, 0, -1), (lamp_w, 0.11, 0.05), WHITE, UV_HEAD,
                        bevel=0.02)
-            xi = sx * (hw - 0.11)
-            self.stick(front, (xi, y_lamp - 0.1, zf + 1), (0, 0, -1), (0.12, 0.04, 0.04), WHITE, UV_AMBER)
+            if not self.far:
+                xi = sx * (hw - 0.11)
+                self.stick(front, (xi, y_lamp - 0.1, zf + 1), (0, 0, -1), (0.12, 0.04, 0.04), WHITE, UV_AMBER)
         grille_w = 2 * (hw - 0.16 - lamp_w) if not s.get('bed') else 2 * (hw - 0.12 - lamp_w)
         grille_col = CHROME if s.get('chrome') else TRIM
         gh = 0.1 if s['kind'] not in ('pickup', 'suv') else 0.2
         self.stick(front, (0, y_lamp - gh / 2 + 0.04, zf + 1), (0, 0, -1), (grille_w, gh, 0.04), grille_col)
+        if self.far:
+            return
         if s.get('chrome'):
             for k in range(3):
                 yy = y_lamp - gh + 0.06 + k * gh / 3
@@ -508,13 +514,15 @@ class CarBuild:
             g = (size[0] + 0.03, size[1] + 0.03, size[2] + 0.02)
             f = Frame.facing(add(p, mul(n, g[2] * 0.2)), n)
             oriented_box(self.glow, f, g, (1.0, 0.25, 0.2, 0.8), UV_WHITE, bevel=0.015)
-            if not s.get('bed'):
+            if not s.get('bed') and not self.far:
                 xr = x - sx * (size[0] / 2 + 0.05)
                 self.stick(body, (xr, y_lamp, zr - 1), (0, 0, 1), (0.07, 0.07, 0.04), WHITE, UV_CLEAR)
         if s.get('kamm'):
             # Split rear glass: a body-coloured bar across the tail.
             yk = s['ybelt'] + 0.01
             self.stick(self.lower, (0, yk - 0.08, zr - 1), (0, 0, 1), (2 * hw - 0.3, 0.1, 0.05), TRIM)
+        if self.far:
+            return
         yb = (s['ybot'] + self.ylow) / 2.0
         plate_body = self.rear_bumper
         self.stick(plate_body, (0, yb + 0.02, zr - 1), (0, 0, 1), (0.52, 0.12, 0.03), PLATE)
@@ -531,10 +539,13 @@ class CarBuild:
             xm = sx * (c['wb'] + 0.11)
             ym = c['ycb'] + 0.16
             zm = cbf - 0.18
-            cbox(self.m, (sx * (c['wb'] + 0.03), ym - 0.03, zm), (0.1, 0.03, 0.05), TRIM, UV_WHITE)
+            if not self.far:
+                cbox(self.m, (sx * (c['wb'] + 0.03), ym - 0.03, zm), (0.1, 0.03, 0.05), TRIM, UV_WHITE)
+            # The housing is the car's outline from behind, so the far body keeps it.
             hull(self.m, [(xm + dx, ym + dy, zm + dz) for dx in (-0.07, 0.07) for dy in (-0.05, 0.05)
                           for dz in (-0.04, 0.05)] + [(xm + sx * 0.07, ym, zm + 0.07)], self.paint, UV_WHITE)
-            cbox(self.m, (xm, ym, zm - 0.045), (0.12, 0.08, 0.012), GLASS, UV_WHITE)
+            if not self.far:
+                cbox(self.m, (xm, ym, zm - 0.045), (0.12, 0.08, 0.012), GLASS, UV_WHITE)
         # Door seams and handles, below the window pillars.
         yt = ybelt - 0.05
         yb = ylow + 0.05
@@ -552,7 +563,7 @@ class CarBuild:
                 zs.append(cbr + span * (sp[-1][0] - 0.02))
         zs = sorted(set(round(z, 3) for z in zs))
         sides = [self.lower, self.sill]
-        for sx in (-1, 1):
+        for sx in (-1, 1) if not self.far else ():
             for z in zs:
                 for y0, y1 in ((ylow + 0.02, yt), (s['ybot'] + 0.07, ylow - 0.01)):
                     if self.sill.contains((sx * (hw - 0.05), (y0 + y1) / 2, z)) or y0 > ylow:
@@ -565,8 +576,8 @@ class CarBuild:
                 self.stick(self.lower, (sx * (hw + 1), yt - 0.1, zh), (-sx, 0, 0), (0.14, 0.035, 0.02),
                            CHROME if s.get('chrome') else shade(self.paint, 0.75))
         if s.get('taxi'):
-            # Chequered band along both sides.
-            n = 16
+            # Chequered band along both sides (coarser in the distance).
+            n = 16 if not self.far else 8
             z0, z1 = self.ar + 0.5, self.af - 0.5
             for sx in (-1, 1):
                 for k in range(n):
@@ -658,7 +669,12 @@ class CarBuild:
             length=s['zf'] - s['zr'], width=2 * s['hw'], height=s['yroof'], zc=(s['zf'] + s['zr']) / 2.0)
 
 
-def build_car(name):
+# Beyond this distance a car body is drawn in its far form, about a third of the triangles: there a
+# car is under a hundred pixels long and its seams and handles are a pixel or less.
+BODY_FAR_DISTANCE = 24.0
+
+
+def build_car(name, far=False):
     design = design_of(name)
-    b = CarBuild(design).build()
+    b = CarBuild(design, far).build()
     return b, design

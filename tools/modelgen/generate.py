@@ -179,7 +179,10 @@ def write_car(out, name, wheels_written):
                                children=[T.node('Bubble', position=(0, 0.55, 0),
                                                 components=[T.mesh_renderer('Models/Effects/ShieldBubble',
                                                                             [MAT + sh])])]))
-    comps = [T.mesh_renderer(body, mats), T.box_collider(info['collider_center'], info['collider_size'])]
+    body_renderer = T.mesh_renderer(body, mats)
+    far_body = out.mesh('Models/Cars/' + name + '_Far', cars.build_car(name, far=True)[0].m)
+    body_renderer['fields'].update(lodMesh=far_body, lodDistance=cars.BODY_FAR_DISTANCE)
+    comps = [body_renderer, T.box_collider(info['collider_center'], info['collider_size'])]
     return comps, kids, info
 
 
