@@ -23,7 +23,13 @@ void ViewsCommand(const engine::Console::Args& a) {
   engine::Console::Print(engine::DumpJson(list));
 }
 
+// "scene" prints the running scene; "scene load <path>" swaps in a scene template as it is, with
+// no scene flow behind it (a showroom or a test set-up that must not meet the intro).
 void SceneCommand(const engine::Console::Args& a) {
+  if (a.size() == 2 && a[0] == "load") {
+    if (!engine::Scene::Load(a[1])) return engine::Console::Print("scene: no scene template " + a[1] + "; nothing changed");
+    return engine::Console::Print("ok scene " + a[1]);
+  }
   if (!a.empty()) return engine::Console::PrintUsage("scene");
   const std::string& path = engine::Scene::currentPath();
   engine::Console::Print(path.empty() ? "(none)" : path);
@@ -104,7 +110,7 @@ void SceneLoadCommand(const engine::Console::Args& a) {
 
 CURBSIDE_STARTUP(SceneCommands, 60) {
   engine::Console::Register("views", "views", ViewsCommand);
-  engine::Console::Register("scene", "scene", SceneCommand);
+  engine::Console::Register("scene", "scene [load <path>]", SceneCommand);
   engine::Console::Register("open", "open <ViewName> [key=value ...] (value log: a callback that logs)", OpenCommand);
   engine::Console::Register("sceneload", "sceneload <path> <stage number> <stage|challenge|multi> <delay true|false> [key=value ...]",
                             SceneLoadCommand);
