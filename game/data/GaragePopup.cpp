@@ -31,10 +31,6 @@ using Consts::MetaInfo;
 using Consts::UIConstants;
 
 namespace {
-engine::Toggle* ToggleOf(engine::Node* n) { return n ? n->GetComponent<engine::Toggle>() : nullptr; }
-void SetLabel(engine::Node* n, const std::string& text) {
-  if (auto* label = n ? n->GetComponent<engine::Label>() : nullptr) label->text = text;
-}
 std::string TwoDigits(int n) {
   char text[16];
   std::snprintf(text, sizeof text, "%02d", n);

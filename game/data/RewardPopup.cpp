@@ -15,12 +15,6 @@ CURBSIDE_REGISTER_COMPONENT(RewardPopup);
 
 using Consts::UIConstants;
 
-namespace {
-void SetLabel(engine::Node* n, const std::string& text) {
-  if (auto* label = n ? n->GetComponent<engine::Label>() : nullptr) label->text = text;
-}
-}  // namespace
-
 void RewardPopup::SetChild() {
   engine::Node* self = node();
   if (!self) return;

@@ -24,13 +24,6 @@ CURBSIDE_REGISTER_COMPONENT(ShopPopup);
 using Consts::MetaInfo;
 using Consts::UIConstants;
 
-namespace {
-engine::Toggle* ToggleOf(engine::Node* n) { return n ? n->GetComponent<engine::Toggle>() : nullptr; }
-void SetLabel(engine::Node* n, const std::string& text) {
-  if (auto* label = n ? n->GetComponent<engine::Label>() : nullptr) label->text = text;
-}
-}  // namespace
-
 void ShopPopup::SetChild() {
   engine::Node* self = node();
   if (!self) return;

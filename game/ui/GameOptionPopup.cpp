@@ -24,7 +24,6 @@ using Consts::UIConstants;
 
 namespace {
 engine::Graphic* GraphicOf(engine::Node* n) { return n ? n->GetComponent<engine::Graphic>() : nullptr; }
-engine::Toggle* ToggleOf(engine::Node* n) { return n ? n->GetComponent<engine::Toggle>() : nullptr; }
 
 engine::Toggle* BindToggle(engine::Node* root, const std::string& path, std::function<void(bool)> handler,
                            engine::NodeRef& out) {

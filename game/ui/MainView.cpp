@@ -28,12 +28,6 @@ CURBSIDE_REGISTER_COMPONENT(MainView);
 using Consts::MetaInfo;
 using Consts::UIConstants;
 
-namespace {
-void SetLabel(engine::Node* n, const std::string& text) {
-  if (auto* label = n ? n->GetComponent<engine::Label>() : nullptr) label->text = text;
-}
-}  // namespace
-
 const char* MainView::TitleSprite() {
   switch (MainManager::Instance()->language) {
     case Consts::LANGUAGE::KO: return "Sprites/00_main/title_ko";

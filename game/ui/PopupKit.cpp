@@ -1,5 +1,6 @@
 #include "game/ui/PopupKit.h"
 
+#include "engine/ui/Label.h"
 #include "engine/ui/Selectable.h"
 #include "game/support/Utils.h"
 
@@ -22,5 +23,11 @@ void ClickFeedback(engine::Node* button, const std::string& clip) {
 void SetShown(engine::Node* child, bool shown) {
   if (child) child->SetActive(shown);
 }
+
+void SetLabel(engine::Node* child, const std::string& text) {
+  if (auto* label = child ? child->GetComponent<engine::Label>() : nullptr) label->text = text;
+}
+
+engine::Toggle* ToggleOf(engine::Node* child) { return child ? child->GetComponent<engine::Toggle>() : nullptr; }
 
 }  // namespace game

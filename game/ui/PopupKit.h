@@ -8,6 +8,10 @@
 #include "engine/Node.h"
 #include "game/ui/Options.h"
 
+namespace engine {
+class Toggle;
+}
+
 namespace game {
 
 // Finds `path` under `root`, drops the click handlers its Button had and binds `handler`.
@@ -17,6 +21,10 @@ engine::Node* BindButton(engine::Node* root, const std::string& path, std::funct
 void ClickFeedback(engine::Node* button, const std::string& clip);
 // Shows or hides a child that may be missing.
 void SetShown(engine::Node* child, bool shown);
+// The text of a child's Label, when the child and its Label are there.
+void SetLabel(engine::Node* child, const std::string& text);
+// A child's Toggle, or null.
+engine::Toggle* ToggleOf(engine::Node* child);
 
 // Reads `key` into `field` when present; a value of another type is logged and `field` kept.
 template <class T>
