@@ -151,15 +151,20 @@ void MainView::OnClickExit() {
   if (!HostActivity::Send("Exit")) Debug::Log("MainView OnClickExit() : the host did not take Exit");
 }
 
+// A popup's exit that redraws the totals it may have changed, if the lobby is still there.
+LambdaFunc MainView::RefreshOnExit() {
+  engine::Ref<MainView> self(this);
+  return [self] {
+    if (MainView* v = self.get()) v->Refresh();
+  };
+}
+
 void MainView::OnClickGold() {
   if (!CanHandleInput()) return;
   ClickFeedback(btnGold.get(), UIConstants::DefaultButtonSound);
   Options o;
   o.Set("isGold", true);
-  engine::Ref<MainView> self(this);
-  o.Set("exit", LambdaFunc([self] {
-          if (MainView* v = self.get()) v->Refresh();
-        }));
+  o.Set("exit", RefreshOnExit());
   UIManager::Instance()->Show("ShopPopup", o);
 }
 
@@ -174,10 +179,7 @@ void MainView::OnClickShopr() {
   ClickFeedback(btnShop_r.get(), UIConstants::DefaultButtonSound);
   Options o;
   o.Set("isGold", true);
-  engine::Ref<MainView> self(this);
-  o.Set("exit", LambdaFunc([self] {
-          if (MainView* v = self.get()) v->Refresh();
-        }));
+  o.Set("exit", RefreshOnExit());
   UIManager::Instance()->Show("ShopPopup", o);
 }
 
@@ -185,10 +187,7 @@ void MainView::OnClickGarager() {
   if (!CanHandleInput()) return;
   ClickFeedback(btnGarage_r.get(), UIConstants::DefaultButtonSound);
   Options o;
-  engine::Ref<MainView> self(this);
-  o.Set("exit", LambdaFunc([self] {
-          if (MainView* v = self.get()) v->Refresh();
-        }));
+  o.Set("exit", RefreshOnExit());
   UIManager::Instance()->Show("GaragePopup", o);
 }
 

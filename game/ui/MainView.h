@@ -40,6 +40,7 @@ class MainView : public ViewBase, public AdaptLobbyTarget {
   void FitToScreen();
 
  private:
+  LambdaFunc RefreshOnExit();
   // The language the title was set for: the host may report another at any time.
   Consts::LANGUAGE _titleLanguage = Consts::LANGUAGE::EN;
   // The title sprite of the current language.
