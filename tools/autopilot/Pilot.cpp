@@ -586,6 +586,8 @@ struct Runner {
     return false;
   }
 
+  // Where a ghost recorder will hook in: a won multi match has the play's own track of this drive
+  // in View()->_myRecord.
   void Finish(bool won, const std::string& why) {
     if (!opt.screenshotPrefix.empty()) {
       Controls::Run("screenshot " + opt.screenshotPrefix + "_end.png");
