@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <random>
 
 #include "engine/Console.h"
 #include "engine/Engine.h"
@@ -16,7 +15,6 @@
 #include "engine/Time.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/data/GameTypes.h"
-#include "game/data/MetaInfo.h"
 #include "game/play/GameScene.h"
 #include "game/play/GameView.h"
 #include "game/vehicle/GearButton.h"
@@ -100,19 +98,13 @@ class Controls {
   double wheel_ = 1e9;
 };
 
-// The play's own end state is not settled yet: until it is, a map is won once no mission is
-// left under "MissionObject" and the lever stands at park.
-bool PlayWon(const game::GameView*) {
-  engine::Node* missions = engine::Scene::FindIncludingInactive("MissionObject");
-  size_t open = 0;
-  if (missions)
-    for (auto& ch : missions->children()) open += ch->destroyPending() ? 0 : 1;
-  auto* n = engine::Scene::Find("btnGear");
-  auto* lever = n ? n->GetComponent<game::GearButton>() : nullptr;
-  return open == 0 && lever && lever->GetCursor() == kLeverPark;
-}
-
 game::GameView* View() { return game::GameView::Find(); }
+
+// The play's own end: GA_GAMECLEAR has run (GP_GAMEEND) with no mission left and a life to
+// spare, which is a won stage or multi map.
+bool PlayWon(const game::GameView* v) {
+  return v && v->_gP == GP_GAMEEND && v->_remainMissionCount < 1 && v->GetLives() > 0;
+}
 
 int Crashes() {
   game::GameView* v = View();
@@ -173,7 +165,6 @@ struct Runner {
     t += kFrame;
     if (Crashes() != before && std::getenv("AUTOPILOT_TRACE")) TraceCrash();
     if (!opt.screenshotPrefix.empty() && t >= nextShot) {
-      ChaseView();
       char buf[32];
       std::snprintf(buf, sizeof buf, "_%03d.png", shot++);
       Controls::Run("screenshot " + opt.screenshotPrefix + buf);
@@ -181,21 +172,6 @@ struct Runner {
     }
     if (static_cast<int>(t / kFrame) % 6 == 0 && clear) minGap = std::min(minGap, clear->Gap(model.CarPose()));
   }
-  // The pictures are taken from behind and above the car, as a chase camera would see it.
-  void ChaseView() {
-    engine::Node* cam = engine::Scene::Find("MainCamera");
-    engine::Node* car = model.carNode.get();
-    if (!cam || !car) return;
-    engine::Vec3 f = car->forward();
-    f.y = 0;
-    if (glm::length(f) < 1e-4f) return;
-    f = glm::normalize(f);
-    const engine::Vec3 eye = car->position() - f * 9.0f + engine::Vec3(0, 5.0f, 0);
-    const engine::Vec3 d = glm::normalize(car->position() + f * 2.0f - eye);
-    cam->SetPosition(eye);
-    cam->SetEulerAngles(engine::Vec3(glm::degrees(-std::asin(d.y)), glm::degrees(std::atan2(d.x, d.z)), 0));
-  }
-
   // What the car touched, for a developer chasing a crash (AUTOPILOT_TRACE=1).
   void TraceCrash() {
     const Pose p = model.CarPose();
@@ -212,11 +188,21 @@ struct Runner {
                  map.label.c_str(), t, p.x, p.y, p.yaw * 180 / M_PI, lastTrack[0], lastTrack[1], lastTrack[2], lastTrack[4],
                  lastTrack[3], near.c_str());
   }
-  bool OutOfTime() const { return t > opt.timeLimit; }
+  // The run is over: our own limit in game seconds, or the play has ended without a win (its
+  // clock ran out in a challenge or multi match, or no life is left).
+  bool Over(std::string& why) const {
+    if (t > opt.timeLimit) return why = "time limit", true;
+    const game::GameView* v = View();
+    if (v && v->_gP == GP_GAMEEND && !PlayWon(v))
+      return why = v->GetLives() > 0 ? "the play's clock ran out" : "no life left", true;
+    return false;
+  }
 
   // Builds the stage; false when it cannot be built or has no car.
   bool Build(std::string& why) {
     engine::Log::Clear();
+    // The challenge's parked cars are the play's own draws, fixed by the run's seed.
+    if (map.gameMode == GM_CHALLENGE) Controls::Run("play seed " + std::to_string(opt.seed));
     if (!game::StartStage(static_cast<GameMode>(map.gameMode), map.number)) {
       why = "no game scene";
       return false;
@@ -231,10 +217,8 @@ struct Runner {
       why = "the stage did not build";
       return false;
     }
-    if (map.gameMode == GM_CHALLENGE) PlaceChallengeCars();
     Controls::Run("drive");
-    // The play's start action: missions narrowed to the first one in stage and multi plays.
-    v->RefreshMission(false, false);
+    if (!StartPlay(why)) return false;
     if (!model.Read(why)) return false;
     if (model.missions.empty()) {
       why = "the map has no mission";
@@ -249,26 +233,19 @@ struct Runner {
     return true;
   }
 
-  // As the challenge play does at its start: 20 random bays each get a parked car and stop being
-  // targets; the run's seed chooses them.
-  void PlaceChallengeCars() {
-    std::mt19937 rng(opt.seed);
-    engine::Node* missions = engine::Scene::FindIncludingInactive("MissionObject");
-    engine::Node* objects = engine::Scene::Find("GameRoot/Object");
-    if (!missions || !objects) return;
-    const auto& models = Consts::MetaInfo::objCarList;
-    for (int k = 0; k < Consts::MetaInfo::challengeCarCount && missions->childCount() > 0; ++k) {
-      engine::Node* bay = missions->GetChild(std::uniform_int_distribution<size_t>(0, missions->childCount() - 1)(rng));
-      const std::string model = models[std::uniform_int_distribution<size_t>(0, models.size() - 1)(rng)];
-      engine::Vec3 rot = bay->eulerAngles();
-      if (std::uniform_int_distribution<int>(0, 1)(rng)) rot.y += 180;
-      if (engine::Node* car = engine::Instantiate("Prefabs/Ingame/Object/" + model, objects)) {
-        car->SetPosition(bay->position());
-        car->SetEulerAngles(rot);
-      }
-      engine::Node::DestroyImmediate(bay);
+  // The play waits at its start popup: close it as a player does (its close button), then wait
+  // out the tutorial's demonstration (stages 1 and 3) or the multi countdown until it plays.
+  bool StartPlay(std::string& why) {
+    static const char* kClose = "UIRoot/CameraMovePopup/imgBg/btnClose";
+    for (int i = 0; i < 6000; ++i) {
+      game::GameView* v = View();
+      if (!v) return why = "the play has gone", false;
+      if (v->_gP == GP_PLAYING) return true;
+      if (v->_gP == GP_GAMEEND) return why = "the play ended before it started", false;
+      if (i % 30 == 0 && engine::Scene::Find(kClose)) Controls::Run(std::string("tap ") + kClose);
+      engine::Engine::Frame();
     }
-    engine::Engine::Frame();
+    return why = "the play did not start (its start popup stayed open)", false;
   }
 
   Plan PlanTo(const std::vector<Pose>& goals, bool tight) {
@@ -484,7 +461,7 @@ struct Runner {
       const int lever = piece.dir > 0 ? kLeverForward : kLeverReverse;
       // Change direction only at a standstill.
       while (ctl.lever() != lever) {
-        if (OutOfTime()) return why = "time limit", Outcome::kFailed;
+        if (Over(why)) return Outcome::kFailed;
         if (std::abs(Speed()) < kStopped) {
           ctl.Lever(lever);
           if (pi > 0) ++res.directionChanges;
@@ -497,7 +474,7 @@ struct Runner {
       double stuckFor = 0, waitingFor = 0, ignoreMovers = 0;
       for (;;) {
         if (!MissionOpen(mission)) return Outcome::kDone;
-        if (OutOfTime()) return why = "time limit", Outcome::kFailed;
+        if (Over(why)) return Outcome::kFailed;
         const Pose p = model.CarPose();
         const double v = Speed();
         // Nearest point, searched forward from the last one.
@@ -568,7 +545,7 @@ struct Runner {
       // At the end of a stretch: stop before the next one, and before parking.
       if (!last || bay) {
         while (std::abs(Speed()) > kStopped) {
-          if (OutOfTime()) return why = "time limit", Outcome::kFailed;
+          if (Over(why)) return Outcome::kFailed;
           ctl.Pedal(kPedalBrake);
           Step();
         }
@@ -609,9 +586,10 @@ struct Runner {
     return false;
   }
 
+  // Where a ghost recorder will hook in: a won multi match has the play's own track of this drive
+  // in View()->_myRecord.
   void Finish(bool won, const std::string& why) {
     if (!opt.screenshotPrefix.empty()) {
-      ChaseView();
       Controls::Run("screenshot " + opt.screenshotPrefix + "_end.png");
       engine::Engine::Frame();
     }
@@ -649,8 +627,10 @@ struct Runner {
       // Only the first open mission is shown (and active) at a time.
       if (!DriveMission(m, why)) break;
       ++res.missionsDone;
-      if (!PlayWon(View())) ctl.Lever(kLeverForward);
+      if (res.missionsDone < res.missions) ctl.Lever(kLeverForward);
     }
+    // The play settles its end on its own next refresh.
+    for (int i = 0; i < 120 && res.missionsDone == res.missions && !PlayWon(View()); ++i) Step();
     Finish(PlayWon(View()), why);
     return res;
   }

@@ -171,7 +171,9 @@ bool StageModel::Read(std::string& why) {
   engine::Node* missionRoot = root->Find("MissionObject");
   for (auto* c : colliders) {
     engine::Node* n = c->node();
-    if (c->isTrigger || Under(n, carNodeRaw) || (missionRoot && Under(n, missionRoot))) continue;
+    // Of a mission only a crossing's posts are solid (the car once backed into one unseen).
+    const bool missionPart = missionRoot && Under(n, missionRoot) && n->name().rfind("Post_", 0) != 0;
+    if (c->isTrigger || Under(n, carNodeRaw) || missionPart) continue;
     if (dynamic_cast<engine::WheelCollider*>(c)) continue;
     if (!n->activeInHierarchy()) continue;
     if (n->name() == "Ground" || n->name().find("Object_Bump") != std::string::npos) continue;  // driven over

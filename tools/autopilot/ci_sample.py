@@ -5,7 +5,9 @@
 
 The seed is CURBSIDE_SEED when set, else the clock; it is printed first, so a failing run can be
 repeated exactly. A map the committed table (results/maps.csv) lists as solved must be solved
-again; one it lists as unsolved is reported and does not fail the run (the table says why).
+again (the regression guard); one it lists as unsolved is reported and does not fail the run (the
+table says why) -- until the table lists every map as solved: from then on every sampled map must
+be solved.
 """
 import argparse
 import csv
@@ -36,6 +38,7 @@ def main(argv=None):
     if os.path.exists(a.table):
         with open(a.table, newline='') as fh:
             known = {r['map']: r for r in csv.DictReader(fh)}
+    every_solved = bool(known) and all(r['solved'] == '1' for r in known.values())
     # The challenge: one layout of its parked cars, by the same seed.
     # One process per map, as the table was made: the planner's random sequence starts afresh.
     env = dict(os.environ, SDL_VIDEODRIVER='offscreen', SDL_AUDIODRIVER='dummy')
@@ -52,7 +55,7 @@ def main(argv=None):
         # Challenge rows are per bay and per layout; the table's layouts differ, so judge them on
         # their own: every bay must be reached.
         listed = known.get(name)
-        expected = name.startswith('challenge') or listed is None or listed['solved'] == '1'
+        expected = every_solved or name.startswith('challenge') or listed is None or listed['solved'] == '1'
         state = 'solved' if solved else 'not solved (%s)' % reason
         print('  %-28s %s, %.1f s, %s crashes' % (name, state, float(r[4]), r[6]))
         if not solved and expected:

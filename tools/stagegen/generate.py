@@ -78,20 +78,23 @@ class Params:
         stage = kind == 'stage'
         # Ground size grows with the stage number.
         if kind == 'multi':
-            self.cells = (3, 5)
+            # A match runs on a 60.9 s clock: a lot no larger than the early stages' keeps the
+            # course within it.
+            self.cells = (2, 3)
         elif n <= 10:
             self.cells = (1, 2)
         elif n <= 30:
             self.cells = (2, 3)
         elif n <= 80:
             self.cells = (2, 4)
-        elif n <= 200:
-            self.cells = (3, 5)
         else:
-            self.cells = (3, 6)
+            # The largest lots come in over stages 160 to 260, a growing share each stage
+            # (a golden-ratio sequence, no draw), not all at once: a single size step made a wall.
+            bigger = (n * 0.6180339887) % 1.0 < clamp((n - 160) / 100.0)
+            self.cells = (3, 6 if bigger else 5)
         # Bays: one early, up to three late.
         if kind == 'multi':
-            self.bays = 1 if r() < 0.7 else 2
+            self.bays = 1  # with a crossing at most: a second bay does not fit the match's clock
         elif n <= 10:
             self.bays = 1
         else:
@@ -1321,10 +1324,40 @@ REQUIRED = ([('Plane', 'Ground'), ('Plane', 'Wall'), ('Plane', 'Fence'), ('Playe
 
 # -- driver ----------------------------------------------------------------------------------------------
 
+# Maps whose first seeds the car cannot drive (proven by tools/autopilot): they start from a later
+# attempt, so the whole set still regenerates the same.
+NEW_SEEDS = {
+    ('stage', 53): 1, ('stage', 61): 1, ('stage', 77): 1, ('stage', 91): 1, ('stage', 94): 1,
+    ('stage', 113): 1, ('stage', 119): 1, ('stage', 126): 1, ('stage', 129): 1, ('stage', 133): 1,
+    ('stage', 147): 1, ('stage', 157): 1, ('stage', 166): 1, ('stage', 179): 1, ('stage', 182): 1,
+    ('stage', 187): 1, ('stage', 195): 1, ('stage', 196): 1, ('stage', 200): 1, ('stage', 207): 1,
+    ('stage', 215): 1, ('stage', 223): 2, ('stage', 231): 1, ('stage', 235): 1, ('stage', 237): 1,
+    ('stage', 239): 1, ('stage', 250): 2, ('stage', 259): 1, ('stage', 262): 1, ('stage', 274): 1,
+    ('stage', 281): 1, ('stage', 286): 1, ('stage', 295): 1, ('stage', 296): 1, ('stage', 308): 1,
+    ('stage', 316): 2, ('stage', 320): 1, ('stage', 322): 1, ('stage', 328): 1, ('stage', 330): 1,
+    ('stage', 335): 1, ('stage', 336): 1, ('stage', 345): 1, ('stage', 346): 2, ('stage', 347): 1,
+    ('stage', 350): 2, ('stage', 361): 2, ('stage', 370): 1, ('stage', 371): 1, ('stage', 373): 1,
+    ('stage', 381): 1, ('stage', 389): 1, ('stage', 396): 2, ('stage', 408): 2, ('stage', 413): 3,
+    ('stage', 415): 1, ('stage', 420): 2, ('stage', 432): 1, ('stage', 435): 1, ('stage', 436): 1,
+    ('stage', 438): 2, ('stage', 440): 1, ('stage', 442): 3, ('stage', 444): 3, ('stage', 448): 1,
+    ('stage', 451): 1, ('stage', 455): 1, ('stage', 463): 4, ('stage', 465): 4, ('stage', 472): 2,
+    ('stage', 478): 1, ('stage', 480): 1, ('stage', 483): 1, ('stage', 485): 1, ('stage', 489): 1,
+    ('stage', 493): 3, ('stage', 498): 1, ('stage', 499): 1, ('stage', 500): 2, ('stage', 502): 1,
+    ('stage', 505): 1, ('stage', 507): 2, ('stage', 511): 1, ('stage', 512): 2, ('stage', 514): 3,
+    ('stage', 516): 4, ('stage', 522): 1, ('stage', 526): 1, ('stage', 528): 1, ('stage', 542): 1,
+    ('stage', 547): 1, ('stage', 548): 1, ('stage', 549): 1, ('stage', 554): 4, ('stage', 555): 3,
+    ('stage', 559): 1, ('stage', 564): 1, ('stage', 569): 3, ('stage', 570): 3, ('stage', 574): 1,
+    ('stage', 580): 3, ('stage', 586): 2, ('stage', 587): 5, ('stage', 589): 3, ('stage', 591): 1,
+    ('stage', 594): 2, ('stage', 596): 2, ('stage', 599): 1, ('multi', 20): 1, ('multi', 34): 1,
+    ('multi', 36): 1, ('multi', 44): 2,
+}
+
+
 def make(tpl, kind, n):
     """The document for one map, checked; (doc, attempts, facts) or (None, attempts, last errors)."""
     errors = []
-    for attempt in range(ATTEMPTS):
+    first = NEW_SEEDS.get((kind, n), 0)
+    for attempt in range(first, first + ATTEMPTS):
         if kind == 'stage' and n <= 3:
             st, why = build_tutorial(tpl, n)
         elif kind == 'challenge':
@@ -1338,7 +1371,7 @@ def make(tpl, kind, n):
         name = str(n) if kind == 'stage' else 'challenge' if kind == 'challenge' else 'M%02d' % n
         res = check.analyse(json.loads(json.dumps(doc)), name, tpl)
         if res.ok:
-            return doc, attempt + 1, res.facts
+            return doc, attempt - first + 1, res.facts
         errors = res.errors
     return None, ATTEMPTS, errors
 
