@@ -26,7 +26,7 @@ if [ "$sanitize" = 1 ]; then
   gl_tests='Render|Window|DesktopHost|Screenshot|Fps|FPS|TextSheets|Particle|Mesh'
   # The map regeneration check is pure Python: the release pass above has run it.
   (cd build-asan && export UBSAN_OPTIONS=print_stacktrace=1 &&
-    ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)" -E "$gl_tests|stagegen_reproducible" &&
+    ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$(nproc)" -E "$gl_tests|stagegen_reproducible|engine_include_graph" &&
     ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$(nproc)" -R "$gl_tests")
 fi
 echo "all tests passed"
