@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages the build, the tests and the content generators need, only those
 # missing (the autopilot plans with OMPL; the music generator encodes with oggenc; the
-# autopilot's plots are drawn with matplotlib).
+# autopilot's plots are drawn with matplotlib; the flags come from iso-flags-png-320x240).
 set -eu
 
 PACKAGES="cmake ninja-build g++ clang pkg-config python3 \
@@ -9,7 +9,7 @@ PACKAGES="cmake ninja-build g++ clang pkg-config python3 \
   nlohmann-json3-dev libglm-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev \
   libbullet-dev libepoxy-dev libwebp-dev libpng-dev libjpeg62-turbo-dev libstb-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev libthai0 \
   libcurl4-openssl-dev libclang-rt-14-dev valgrind libompl-dev \
-  vorbis-tools python3-matplotlib \
+  vorbis-tools python3-matplotlib iso-flags-png-320x240 \
   fonts-noto-core fonts-noto-cjk fonts-dejavu-core xvfb xauth python3-pil"
 
 missing=""

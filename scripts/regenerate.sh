@@ -1,0 +1,29 @@
+#!/bin/sh
+# Runs every content generator of tools/ again over the committed assets and says which files
+# came out different. Generated content must be reproducible: on a clean tree this prints
+# "every generator gave the committed bytes" and exits 0.
+#   scripts/regenerate.sh [build-dir]   (the game binary renders the shop's car icons)
+set -eu
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+scripts/setup-deps.sh
+if [ ! -x "$build/curbside" ]; then
+  scripts/build.sh "$build"
+fi
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+jobs="$(nproc)"
+for g in modelgen scenegen controlsgen effectsgen hudgen tutorialgen uikitgen resultgen labelgen flaggen soundgen; do
+  echo "== $g"
+  python3 "tools/$g/generate.py" > /dev/null
+done
+echo "== lobbygen"
+python3 tools/lobbygen/generate.py --cars "$build/curbside" > /dev/null
+echo "== stagegen"
+python3 tools/stagegen/generate.py --jobs "$jobs" > /dev/null
+changed="$(git status --porcelain -- assets tools)"
+if [ -n "$changed" ]; then
+  echo "$changed"
+  echo "these files differ from the committed ones"
+  exit 1
+fi
+echo "every generator gave the committed bytes"
