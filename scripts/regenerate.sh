@@ -12,14 +12,17 @@ if [ ! -x "$build/curbside" ]; then
 fi
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 jobs="$(nproc)"
+# The generators use Debian's Python modules (python3-pil, python3-matplotlib).
+py=python3
+if [ -x /usr/bin/python3 ]; then py=/usr/bin/python3; fi
 for g in modelgen scenegen controlsgen effectsgen hudgen tutorialgen uikitgen resultgen labelgen flaggen soundgen; do
   echo "== $g"
-  python3 "tools/$g/generate.py" > /dev/null
+  "$py" "tools/$g/generate.py" > /dev/null
 done
 echo "== lobbygen"
-python3 tools/lobbygen/generate.py --cars "$build/curbside" > /dev/null
+"$py" tools/lobbygen/generate.py --cars "$build/curbside" > /dev/null
 echo "== stagegen"
-python3 tools/stagegen/generate.py --jobs "$jobs" > /dev/null
+"$py" tools/stagegen/generate.py --jobs "$jobs" > /dev/null
 changed="$(git status --porcelain -- assets tools)"
 if [ -n "$changed" ]; then
   echo "$changed"
