@@ -97,7 +97,10 @@ TEST(DataFolderTest, EmptyBaselessOrUnusableFoldersAreRefusedAtStart) {
     ASSERT_TRUE(WIFEXITED(rc));
     EXPECT_EQ(WEXITSTATUS(rc), 2) << text.str();
     EXPECT_NE(text.str().find(c.says), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("52"), std::string::npos) << "no command ran";
+    // The command prints its answer, 52, on a line of its own; the scratch path may hold "52" too.
+    bool ran = false;
+    for (std::string line; std::getline(text, line);) ran = ran || line == "52";
+    EXPECT_FALSE(ran) << "no command ran";
   }
   EXPECT_TRUE(fs::is_empty(s.path / "home")) << "the player's real save folder is never the fallback";
   EXPECT_FALSE(fs::exists(s.path / "curbside-data"));
