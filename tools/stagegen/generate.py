@@ -68,9 +68,10 @@ class Params:
             # course within it.
             self.cells = (2, 3)
         else:
-            # The lot grows with d up to 3 to 6 cells at about stage 260; each bound moves up one
-            # cell at a time over a stretch of stages (a golden-ratio sequence, no draw).
-            grow = ramp(d, 0.06, 0.53)
+            # The lot grows evenly with the stage number up to 3 to 6 cells at stage 280; each
+            # bound moves up one cell at a time over a stretch of stages (a golden-ratio
+            # sequence, no draw).
+            grow = ramp(n, 5, 280)
             lo = _blend(n, 1.0 + 2.0 * grow, 0)
             self.cells = (lo, max(lo, _blend(n, 2.0 + 4.0 * grow, 1)))
         # Bays: one early, up to three late.
@@ -103,10 +104,10 @@ class Params:
             self.bay_sx = 1.2 if d < 0.15 else 1.1 if d < 0.35 else 1.0 if d < 0.7 else 0.9
             self.bay_sz = 1.1 if d < 0.15 else 1.0
         # More strips across the longer side make the aisles tight; stages lean that way over
-        # d 0.25 to 0.55, and so do their wide spare lanes and a draw's order of the bays.
-        self.long_v_p = lerp(0.25, 0.75, ramp(d, 0.25, 0.55)) if stage else 0.75 if d > 0.4 else 0.25
-        self.one_wide_p = ramp(d, 0.35, 0.65) if stage else float(d >= 0.5)
-        self.nearest_first_p = 1.0 - 0.5 * (ramp(d, 0.35, 0.65) if stage else float(d >= 0.5))
+        # d 0.2 to 0.6, and so do their wide spare lanes and a draw's order of the bays.
+        self.long_v_p = lerp(0.25, 0.75, ramp(d, 0.2, 0.6)) if stage else 0.75 if d > 0.4 else 0.25
+        self.one_wide_p = ramp(d, 0.3, 0.7) if stage else float(d >= 0.5)
+        self.nearest_first_p = 1.0 - 0.5 * (ramp(d, 0.3, 0.7) if stage else float(d >= 0.5))
         self.patrols = 0
         self.carts = 0
         if stage and n >= 35:
@@ -1122,26 +1123,29 @@ REQUIRED = ([('Plane', 'Ground'), ('Plane', 'Wall'), ('Plane', 'Fence'), ('Playe
 # Maps whose first seeds the car cannot drive (proven by tools/autopilot): they start from a later
 # attempt, so the whole set still regenerates the same.
 NEW_SEEDS = {
-    ('stage', 124): 2, ('stage', 126): 1, ('stage', 153): 2, ('stage', 171): 1, ('stage', 173): 1,
-    ('stage', 187): 1, ('stage', 204): 1, ('stage', 218): 1, ('stage', 224): 1, ('stage', 235): 2,
-    ('stage', 247): 1, ('stage', 256): 1, ('stage', 265): 1, ('stage', 266): 1, ('stage', 268): 1,
-    ('stage', 271): 1, ('stage', 285): 1, ('stage', 287): 1, ('stage', 289): 1, ('stage', 293): 2,
-    ('stage', 296): 1, ('stage', 303): 1, ('stage', 307): 1, ('stage', 308): 1, ('stage', 318): 1,
-    ('stage', 320): 1, ('stage', 324): 1, ('stage', 327): 1, ('stage', 328): 1, ('stage', 342): 1,
-    ('stage', 346): 2, ('stage', 347): 1, ('stage', 352): 2, ('stage', 361): 1, ('stage', 370): 1,
-    ('stage', 373): 1, ('stage', 381): 1, ('stage', 389): 1, ('stage', 396): 2, ('stage', 408): 2,
-    ('stage', 413): 3, ('stage', 415): 1, ('stage', 420): 2, ('stage', 432): 1, ('stage', 435): 1,
-    ('stage', 436): 1, ('stage', 438): 2, ('stage', 440): 1, ('stage', 442): 3, ('stage', 444): 3,
-    ('stage', 448): 1, ('stage', 451): 1, ('stage', 455): 1, ('stage', 463): 4, ('stage', 465): 4,
-    ('stage', 472): 2, ('stage', 478): 1, ('stage', 480): 1, ('stage', 483): 1, ('stage', 485): 1,
-    ('stage', 489): 1, ('stage', 493): 3, ('stage', 498): 1, ('stage', 499): 1, ('stage', 500): 2,
-    ('stage', 502): 1, ('stage', 505): 1, ('stage', 507): 2, ('stage', 511): 1, ('stage', 512): 2,
-    ('stage', 514): 3, ('stage', 516): 4, ('stage', 522): 1, ('stage', 526): 1, ('stage', 528): 1,
-    ('stage', 542): 1, ('stage', 547): 1, ('stage', 548): 1, ('stage', 549): 1, ('stage', 554): 4,
-    ('stage', 555): 3, ('stage', 559): 1, ('stage', 564): 1, ('stage', 569): 3, ('stage', 570): 3,
-    ('stage', 574): 1, ('stage', 580): 3, ('stage', 586): 2, ('stage', 587): 5, ('stage', 589): 3,
-    ('stage', 591): 1, ('stage', 594): 2, ('stage', 596): 2, ('stage', 599): 1, ('multi', 20): 1,
-    ('multi', 34): 1, ('multi', 36): 1, ('multi', 44): 2,
+    ('stage', 124): 2, ('stage', 126): 1, ('stage', 133): 1, ('stage', 137): 1, ('stage', 141): 1,
+    ('stage', 153): 2, ('stage', 171): 1, ('stage', 173): 1, ('stage', 185): 1, ('stage', 187): 1,
+    ('stage', 200): 1, ('stage', 204): 1, ('stage', 218): 1, ('stage', 224): 1, ('stage', 235): 2,
+    ('stage', 247): 1, ('stage', 256): 1, ('stage', 261): 1, ('stage', 265): 1, ('stage', 266): 1,
+    ('stage', 268): 1, ('stage', 271): 1, ('stage', 285): 1, ('stage', 287): 1, ('stage', 289): 1,
+    ('stage', 293): 2, ('stage', 296): 1, ('stage', 300): 1, ('stage', 303): 1, ('stage', 307): 1,
+    ('stage', 308): 1, ('stage', 316): 1, ('stage', 318): 1, ('stage', 320): 1, ('stage', 324): 1,
+    ('stage', 327): 1, ('stage', 328): 1, ('stage', 342): 1, ('stage', 346): 2, ('stage', 347): 1,
+    ('stage', 348): 1, ('stage', 352): 2, ('stage', 355): 1, ('stage', 361): 1, ('stage', 364): 1,
+    ('stage', 365): 1, ('stage', 367): 1, ('stage', 370): 1, ('stage', 372): 1, ('stage', 373): 1,
+    ('stage', 381): 1, ('stage', 389): 1, ('stage', 396): 2, ('stage', 402): 2, ('stage', 408): 2,
+    ('stage', 411): 1, ('stage', 413): 3, ('stage', 415): 1, ('stage', 420): 2, ('stage', 432): 1,
+    ('stage', 435): 1, ('stage', 436): 1, ('stage', 438): 2, ('stage', 440): 1, ('stage', 442): 3,
+    ('stage', 444): 3, ('stage', 448): 1, ('stage', 451): 1, ('stage', 455): 1, ('stage', 463): 4,
+    ('stage', 465): 4, ('stage', 472): 2, ('stage', 478): 1, ('stage', 480): 1, ('stage', 483): 1,
+    ('stage', 485): 1, ('stage', 489): 1, ('stage', 493): 3, ('stage', 498): 1, ('stage', 499): 1,
+    ('stage', 500): 2, ('stage', 502): 1, ('stage', 505): 1, ('stage', 507): 2, ('stage', 511): 1,
+    ('stage', 512): 2, ('stage', 514): 3, ('stage', 516): 4, ('stage', 522): 1, ('stage', 526): 1,
+    ('stage', 528): 1, ('stage', 542): 1, ('stage', 547): 1, ('stage', 548): 1, ('stage', 549): 1,
+    ('stage', 554): 4, ('stage', 555): 3, ('stage', 559): 1, ('stage', 564): 1, ('stage', 569): 3,
+    ('stage', 570): 3, ('stage', 574): 1, ('stage', 580): 3, ('stage', 586): 2, ('stage', 587): 5,
+    ('stage', 589): 3, ('stage', 591): 1, ('stage', 594): 2, ('stage', 596): 2, ('stage', 599): 1,
+    ('multi', 20): 1, ('multi', 34): 1, ('multi', 36): 1, ('multi', 44): 2,
 }
 
 
