@@ -9,6 +9,7 @@ the 21 stages around it as a line. Also prints the totals, the slowest and tight
 smoothly each measure's running mean rises with the stage number (see smoothness()).
 """
 import csv
+import math
 import os
 import sys
 
@@ -26,12 +27,12 @@ MEASURES = (
     ('time', 'time to park (game s)', 'curve_time.png', 1),
 )
 WINDOW = 21
-# What a smooth ladder keeps within, in shares of the measure's whole rise: the running mean may
-# fall back at most FALL_BOUND below an earlier value (noise of 21 stages), one window may not
-# gain more than JUMP_BOUND over the window before it (a wall), and no stretch longer than
-# FLAT_BOUND stages may gain less than FLAT_SHARE (a plateau).
-FALL_BOUND = 0.10
-JUMP_BOUND = 0.12
+# What a smooth ladder keeps within. One stage's measures scatter widely, so a window's mean
+# carries noise of its own (see smoothness()): the running mean may fall back below an earlier
+# value, and one window may gain over the window before it more than the even climb, by at most
+# NOISE_BOUND times that noise (more is a dip or a wall); and no stretch longer than FLAT_BOUND
+# stages may gain less than FLAT_SHARE of the whole rise (a plateau).
+NOISE_BOUND = 3.0
 FLAT_SHARE = 0.05
 FLAT_BOUND = 60
 
@@ -81,8 +82,14 @@ def smoothness(xs, ys, sign=1, window=WINDOW):
         if xs[b] - xs[a] > flat:
             flat, flat_at = xs[b] - xs[a], (xs[a], xs[b])
     scale = abs(rise) or 1.0
+    # The noise of a window's mean: one stage's spread about the running mean over the root of
+    # the window; two windows differ by sqrt(2) of that with no trend at all.
+    spread = math.sqrt(sum((sign * ys[i] - m[i]) ** 2 for i in idx) / len(idx))
+    noise = spread * math.sqrt(2.0 / window) or 1.0
+    climb = rise * window / float(xs[idx[-1]] - xs[idx[0]] or 1)
     return dict(rise=rise, fall=fall, fall_share=fall / scale, jump=jump or 0.0, jump_share=(jump or 0.0) / scale,
-                jump_at=jump_at, flat=flat, flat_at=flat_at)
+                jump_at=jump_at, flat=flat, flat_at=flat_at, noise=noise,
+                fall_noise=fall / noise, jump_noise=((jump or 0.0) - climb) / noise)
 
 
 def judge(s):
@@ -90,30 +97,39 @@ def judge(s):
     out = []
     if s['rise'] <= 0:
         out.append('no rise')
-    if s['fall_share'] > FALL_BOUND:
+    if s['fall_noise'] > NOISE_BOUND:
         out.append('falls back')
-    if s['jump_share'] > JUMP_BOUND:
+    if s['jump_noise'] > NOISE_BOUND:
         out.append('wall')
     if s['flat'] > FLAT_BOUND:
         out.append('plateau')
     return out
 
 
+# The whole ladder, then its halves: a wall in one half stands out against that half's rise.
+SECTIONS = ((1, 600), (1, 300), (301, 600))
+
+
 def print_smoothness(stages):
-    print('smoothness of the %d-stage running mean (bounds: fall <= %d%%, jump <= %d%% of the rise, '
-          'no stretch over %d stages gaining < %d%%):' % (WINDOW, FALL_BOUND * 100, JUMP_BOUND * 100, FLAT_BOUND,
-                                                         FLAT_SHARE * 100))
-    for key, label, _, sign in MEASURES:
-        xs = [int(r['map']) for r in stages]
-        ys = [float(r[key]) for r in stages]
-        s = smoothness(xs, ys, sign)
-        if s is None:
-            print('  %-18s too few stages' % key)
-            continue
-        broken = judge(s)
-        print('  %-18s rise %8.2f  fall %6.2f (%3.0f%%)  jump %6.2f (%3.0f%%, %d->%d)  flat %3d (%d-%d)  %s' % (
-            key, s['rise'], s['fall'], 100 * s['fall_share'], s['jump'], 100 * s['jump_share'], s['jump_at'][0],
-            s['jump_at'][1], s['flat'], s['flat_at'][0], s['flat_at'][1], ', '.join(broken) or 'smooth'))
+    print('smoothness of the %d-stage running mean (fall and jump past the even climb, also in units of the '
+          'windows\' noise, at most %.0f; no stretch over %d stages gaining < %d%% of the rise):' % (
+              WINDOW, NOISE_BOUND, FLAT_BOUND, FLAT_SHARE * 100))
+    for lo, hi in SECTIONS:
+        part = [r for r in stages if lo <= int(r['map']) <= hi]
+        print(' stages %d-%d' % (lo, hi))
+        for key, label, _, sign in MEASURES:
+            xs = [int(r['map']) for r in part]
+            ys = [float(r[key]) for r in part]
+            s = smoothness(xs, ys, sign)
+            if s is None:
+                print('  %-18s too few stages' % key)
+                continue
+            broken = judge(s)
+            print('  %-18s rise %7.2f  fall %6.2f (%3.0f%%, %4.1f)  jump %6.2f (%3.0f%%, %4.1f, %d->%d)  '
+                  'flat %3d (%d-%d)  %s' % (
+                      key, s['rise'], s['fall'], 100 * s['fall_share'], s['fall_noise'], s['jump'],
+                      100 * s['jump_share'], s['jump_noise'], s['jump_at'][0], s['jump_at'][1], s['flat'],
+                      s['flat_at'][0], s['flat_at'][1], ', '.join(broken) or 'smooth'))
 
 
 def main(argv):

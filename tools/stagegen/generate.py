@@ -68,11 +68,11 @@ class Params:
             # course within it.
             self.cells = (2, 3)
         else:
-            # The lot grows evenly with the stage number up to 3 to 6 cells at stage 280; each
-            # bound moves up one cell at a time over a stretch of stages (a golden-ratio
-            # sequence, no draw).
+            # The lot grows evenly with the stage number up to 3 to 6 cells at stage 280, then
+            # its least size goes on to 4 by the last stage; each bound moves up one cell at a
+            # time over a stretch of stages (a golden-ratio sequence, no draw).
             grow = ramp(n, 5, 280)
-            lo = _blend(n, 1.0 + 2.0 * grow, 0)
+            lo = _blend(n, 1.0 + 2.0 * grow + ramp(n, 280, curve.STAGE_COUNT), 0)
             self.cells = (lo, max(lo, _blend(n, 2.0 + 4.0 * grow, 1)))
         # Bays: one early, up to three late.
         if kind == 'multi':
@@ -1130,20 +1130,22 @@ NEW_SEEDS = {
     ('stage', 268): 1, ('stage', 271): 1, ('stage', 285): 1, ('stage', 287): 1, ('stage', 289): 1,
     ('stage', 293): 2, ('stage', 296): 1, ('stage', 300): 1, ('stage', 303): 1, ('stage', 307): 1,
     ('stage', 308): 1, ('stage', 316): 1, ('stage', 318): 1, ('stage', 320): 1, ('stage', 324): 1,
-    ('stage', 327): 1, ('stage', 328): 1, ('stage', 342): 1, ('stage', 346): 2, ('stage', 347): 1,
+    ('stage', 327): 2, ('stage', 328): 1, ('stage', 342): 1, ('stage', 346): 2, ('stage', 347): 1,
     ('stage', 348): 1, ('stage', 352): 2, ('stage', 355): 1, ('stage', 361): 1, ('stage', 364): 1,
     ('stage', 365): 1, ('stage', 367): 1, ('stage', 370): 1, ('stage', 372): 1, ('stage', 373): 1,
     ('stage', 381): 1, ('stage', 389): 1, ('stage', 396): 2, ('stage', 402): 2, ('stage', 408): 2,
-    ('stage', 411): 1, ('stage', 413): 3, ('stage', 415): 1, ('stage', 420): 2, ('stage', 432): 1,
+    ('stage', 411): 1, ('stage', 413): 4, ('stage', 415): 1, ('stage', 420): 2, ('stage', 432): 1,
     ('stage', 435): 1, ('stage', 436): 1, ('stage', 438): 2, ('stage', 440): 1, ('stage', 442): 3,
-    ('stage', 444): 3, ('stage', 448): 1, ('stage', 451): 1, ('stage', 455): 1, ('stage', 463): 4,
-    ('stage', 465): 4, ('stage', 472): 2, ('stage', 478): 1, ('stage', 480): 1, ('stage', 483): 1,
-    ('stage', 485): 1, ('stage', 489): 1, ('stage', 493): 3, ('stage', 498): 1, ('stage', 499): 1,
-    ('stage', 500): 2, ('stage', 502): 1, ('stage', 505): 1, ('stage', 507): 2, ('stage', 511): 1,
-    ('stage', 512): 2, ('stage', 514): 3, ('stage', 516): 4, ('stage', 522): 1, ('stage', 526): 1,
-    ('stage', 528): 1, ('stage', 542): 1, ('stage', 547): 1, ('stage', 548): 1, ('stage', 549): 1,
-    ('stage', 554): 4, ('stage', 555): 3, ('stage', 559): 1, ('stage', 564): 1, ('stage', 569): 3,
-    ('stage', 570): 3, ('stage', 574): 1, ('stage', 580): 3, ('stage', 586): 2, ('stage', 587): 5,
+    ('stage', 444): 3, ('stage', 448): 1, ('stage', 450): 2, ('stage', 451): 1, ('stage', 455): 1,
+    ('stage', 463): 4, ('stage', 465): 4, ('stage', 468): 1, ('stage', 472): 2, ('stage', 478): 1,
+    ('stage', 480): 1, ('stage', 483): 1, ('stage', 485): 1, ('stage', 486): 4, ('stage', 489): 1,
+    ('stage', 493): 3, ('stage', 498): 1, ('stage', 499): 1, ('stage', 500): 2, ('stage', 502): 1,
+    ('stage', 505): 1, ('stage', 507): 4, ('stage', 511): 1, ('stage', 512): 2, ('stage', 514): 3,
+    ('stage', 516): 4, ('stage', 517): 1, ('stage', 522): 1, ('stage', 525): 1, ('stage', 526): 1,
+    ('stage', 528): 1, ('stage', 530): 1, ('stage', 531): 1, ('stage', 542): 1, ('stage', 547): 1,
+    ('stage', 548): 1, ('stage', 549): 1, ('stage', 552): 1, ('stage', 554): 4, ('stage', 555): 3,
+    ('stage', 559): 1, ('stage', 564): 1, ('stage', 566): 1, ('stage', 569): 3, ('stage', 570): 3,
+    ('stage', 574): 1, ('stage', 577): 1, ('stage', 580): 5, ('stage', 586): 2, ('stage', 587): 6,
     ('stage', 589): 3, ('stage', 591): 1, ('stage', 594): 2, ('stage', 596): 2, ('stage', 599): 1,
     ('multi', 20): 1, ('multi', 34): 1, ('multi', 36): 1, ('multi', 44): 2,
 }
