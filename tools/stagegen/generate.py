@@ -80,8 +80,10 @@ class Params:
         elif n <= 10:
             self.bays = 1
         else:
-            p2 = clamp(0.35 + 1.1 * d) * ramp(n, 10, 30)
-            p3 = clamp((d - 0.2) * 1.1)
+            # Both shares climb all the way to the last stage: a second bay everywhere by stage
+            # 300 left the late stages only the third bay's share to grow by.
+            p2 = (0.35 + 0.65 * d) * ramp(n, 10, 30)
+            p3 = 0.9 * ramp(d, 0.2, 1.0)
             x = r()
             self.bays = 3 if x < p3 else 2 if x < p2 else 1
         self.crossing = (kind == 'multi' and r() < 0.4) or (stage and n >= 20 and
@@ -1125,29 +1127,31 @@ REQUIRED = ([('Plane', 'Ground'), ('Plane', 'Wall'), ('Plane', 'Fence'), ('Playe
 NEW_SEEDS = {
     ('stage', 124): 2, ('stage', 126): 1, ('stage', 133): 1, ('stage', 137): 1, ('stage', 141): 1,
     ('stage', 153): 2, ('stage', 171): 1, ('stage', 173): 1, ('stage', 185): 1, ('stage', 187): 1,
-    ('stage', 200): 1, ('stage', 204): 1, ('stage', 218): 1, ('stage', 224): 1, ('stage', 235): 2,
-    ('stage', 247): 1, ('stage', 256): 1, ('stage', 261): 1, ('stage', 265): 1, ('stage', 266): 1,
-    ('stage', 268): 1, ('stage', 271): 1, ('stage', 285): 1, ('stage', 287): 1, ('stage', 289): 1,
-    ('stage', 293): 2, ('stage', 296): 1, ('stage', 300): 1, ('stage', 303): 1, ('stage', 307): 1,
-    ('stage', 308): 1, ('stage', 316): 1, ('stage', 318): 1, ('stage', 320): 1, ('stage', 324): 1,
-    ('stage', 327): 2, ('stage', 328): 1, ('stage', 342): 1, ('stage', 346): 2, ('stage', 347): 1,
-    ('stage', 348): 1, ('stage', 352): 2, ('stage', 355): 1, ('stage', 361): 1, ('stage', 364): 1,
-    ('stage', 365): 1, ('stage', 367): 1, ('stage', 370): 1, ('stage', 372): 1, ('stage', 373): 1,
-    ('stage', 381): 1, ('stage', 389): 1, ('stage', 396): 2, ('stage', 402): 2, ('stage', 408): 2,
-    ('stage', 411): 1, ('stage', 413): 4, ('stage', 415): 1, ('stage', 420): 2, ('stage', 432): 1,
+    ('stage', 200): 1, ('stage', 202): 1, ('stage', 204): 1, ('stage', 207): 1, ('stage', 218): 1,
+    ('stage', 224): 1, ('stage', 235): 2, ('stage', 247): 1, ('stage', 256): 1, ('stage', 261): 1,
+    ('stage', 265): 1, ('stage', 266): 1, ('stage', 268): 1, ('stage', 271): 2, ('stage', 285): 1,
+    ('stage', 287): 1, ('stage', 289): 1, ('stage', 293): 2, ('stage', 296): 1, ('stage', 300): 1,
+    ('stage', 303): 1, ('stage', 307): 1, ('stage', 308): 1, ('stage', 316): 1, ('stage', 318): 1,
+    ('stage', 320): 1, ('stage', 324): 2, ('stage', 327): 2, ('stage', 328): 1, ('stage', 342): 1,
+    ('stage', 345): 1, ('stage', 346): 2, ('stage', 347): 1, ('stage', 348): 1, ('stage', 352): 2,
+    ('stage', 353): 1, ('stage', 355): 1, ('stage', 361): 1, ('stage', 364): 1, ('stage', 365): 1,
+    ('stage', 367): 1, ('stage', 370): 1, ('stage', 372): 1, ('stage', 373): 1, ('stage', 381): 1,
+    ('stage', 384): 4, ('stage', 389): 1, ('stage', 396): 2, ('stage', 402): 2, ('stage', 408): 2,
+    ('stage', 411): 1, ('stage', 413): 4, ('stage', 415): 1, ('stage', 420): 2, ('stage', 432): 3,
     ('stage', 435): 1, ('stage', 436): 1, ('stage', 438): 2, ('stage', 440): 1, ('stage', 442): 3,
-    ('stage', 444): 3, ('stage', 448): 1, ('stage', 450): 2, ('stage', 451): 1, ('stage', 455): 1,
+    ('stage', 444): 9, ('stage', 448): 1, ('stage', 450): 2, ('stage', 451): 1, ('stage', 455): 1,
     ('stage', 463): 4, ('stage', 465): 4, ('stage', 468): 1, ('stage', 472): 2, ('stage', 478): 1,
-    ('stage', 480): 1, ('stage', 483): 1, ('stage', 485): 1, ('stage', 486): 4, ('stage', 489): 1,
-    ('stage', 493): 3, ('stage', 498): 1, ('stage', 499): 1, ('stage', 500): 2, ('stage', 502): 1,
-    ('stage', 505): 1, ('stage', 507): 4, ('stage', 511): 1, ('stage', 512): 2, ('stage', 514): 3,
-    ('stage', 516): 4, ('stage', 517): 1, ('stage', 522): 1, ('stage', 525): 1, ('stage', 526): 1,
-    ('stage', 528): 1, ('stage', 530): 1, ('stage', 531): 1, ('stage', 542): 1, ('stage', 547): 1,
-    ('stage', 548): 1, ('stage', 549): 1, ('stage', 552): 1, ('stage', 554): 4, ('stage', 555): 3,
-    ('stage', 559): 1, ('stage', 564): 1, ('stage', 566): 1, ('stage', 569): 3, ('stage', 570): 3,
-    ('stage', 574): 1, ('stage', 577): 1, ('stage', 580): 5, ('stage', 586): 2, ('stage', 587): 6,
-    ('stage', 589): 3, ('stage', 591): 1, ('stage', 594): 2, ('stage', 596): 2, ('stage', 599): 1,
-    ('multi', 20): 1, ('multi', 34): 1, ('multi', 36): 1, ('multi', 44): 2,
+    ('stage', 479): 1, ('stage', 480): 1, ('stage', 483): 1, ('stage', 485): 1, ('stage', 486): 4,
+    ('stage', 489): 1, ('stage', 493): 3, ('stage', 496): 1, ('stage', 498): 1, ('stage', 499): 1,
+    ('stage', 500): 2, ('stage', 502): 1, ('stage', 505): 1, ('stage', 507): 4, ('stage', 511): 1,
+    ('stage', 512): 2, ('stage', 514): 3, ('stage', 516): 4, ('stage', 517): 1, ('stage', 522): 1,
+    ('stage', 525): 1, ('stage', 526): 1, ('stage', 528): 1, ('stage', 530): 1, ('stage', 531): 1,
+    ('stage', 542): 1, ('stage', 547): 1, ('stage', 548): 1, ('stage', 549): 1, ('stage', 552): 1,
+    ('stage', 554): 4, ('stage', 555): 3, ('stage', 559): 1, ('stage', 563): 1, ('stage', 564): 1,
+    ('stage', 566): 1, ('stage', 569): 3, ('stage', 570): 3, ('stage', 574): 1, ('stage', 577): 1,
+    ('stage', 580): 5, ('stage', 586): 2, ('stage', 587): 6, ('stage', 589): 3, ('stage', 591): 1,
+    ('stage', 594): 2, ('stage', 596): 2, ('stage', 599): 1, ('multi', 20): 1, ('multi', 34): 1,
+    ('multi', 36): 1, ('multi', 44): 2,
 }
 
 
