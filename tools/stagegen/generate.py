@@ -68,12 +68,12 @@ class Params:
             # course within it.
             self.cells = (2, 3)
         else:
-            # The lot grows evenly with the stage number up to 3 to 6 cells at stage 280, then
-            # its least size goes on to 4 by the last stage; each bound moves up one cell at a
-            # time over a stretch of stages (a golden-ratio sequence, no draw).
-            grow = ramp(n, 5, 280)
-            lo = _blend(n, 1.0 + 2.0 * grow + ramp(n, 280, curve.STAGE_COUNT), 0)
-            self.cells = (lo, max(lo, _blend(n, 2.0 + 4.0 * grow, 1)))
+            # The lot grows with the stage number, each bound one cell at a time over a stretch
+            # of stages (a golden-ratio sequence, no draw). Four cells add little to the way
+            # a lot of three has, five add much: the largest size takes the longer stretch.
+            lo = _blend(n, through(n, ((5, 1.0), (280, 3.0), (curve.STAGE_COUNT, 4.0))), 0)
+            hi = _blend(n, through(n, ((5, 2.0), (100, 4.0), (200, 5.0), (280, 6.0))), 1)
+            self.cells = (lo, max(lo, hi))
         # Bays: one early, up to three late.
         if kind == 'multi':
             self.bays = 1  # with a crossing at most: a second bay does not fit the match's clock
@@ -138,6 +138,16 @@ class Params:
 def ramp(x, a, b):
     """0 up to a, 1 from b, a straight line between."""
     return clamp((x - a) / float(b - a))
+
+
+def through(x, points):
+    """The broken line through points ((x, y), ...), level before the first and after the last."""
+    if x <= points[0][0]:
+        return points[0][1]
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        if x <= x1:
+            return lerp(y0, y1, (x - x0) / float(x1 - x0))
+    return points[-1][1]
 
 
 def _blend(n, value, stream):
