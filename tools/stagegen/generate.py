@@ -82,7 +82,7 @@ class Params:
         else:
             # Both shares climb all the way to the last stage: a second bay everywhere by stage
             # 300 left the late stages only the third bay's share to grow by.
-            p2 = (0.35 + 0.65 * d) * ramp(n, 10, 30)
+            p2 = (0.35 + 0.65 * d) * ramp(n, 10, 70)
             p3 = 0.9 * ramp(d, 0.2, 1.0)
             x = r()
             self.bays = 3 if x < p3 else 2 if x < p2 else 1
