@@ -660,7 +660,14 @@ def main(argv=None):
     ap.add_argument('--jobs', type=int, default=1, help='documents checked in parallel')
     a = ap.parse_args(argv)
     tpl = Templates(a.assets)
-    names = a.docs or [f[:-5] for f in sorted(os.listdir(a.dir)) if f.endswith('.json')]
+    if a.docs:
+        names = list(a.docs)
+    else:
+        try:
+            names = [f[:-5] for f in sorted(os.listdir(a.dir)) if f.endswith('.json')]
+        except OSError as e:
+            print('check: cannot list the documents in %s: %s' % (a.dir, e))
+            return 2
     if not a.docs:
         key = lambda s: (0, int(s), '') if s.isdigit() else (1, 0, s)  # noqa: E731
         names.sort(key=key)

@@ -44,7 +44,12 @@ MIN_TRIP = 16.0    # a bay's entry lies at least this far (along the way) from t
 # -- parameters from the curve -----------------------------------------------------------------------
 
 class Params:
-    """Everything the generator decides for one map before it lays anything out."""
+    """Everything the generator decides for one map before it lays anything out.
+
+    On the stage ladder every choice grows with d (or the stage number) through a ramp, so no
+    threshold switches a feature on at full strength: a switch at one stage made a wall in the
+    autopilot's times, and a long stretch with no switch a plateau. The multi maps and the
+    challenge keep their own fixed rules: others record ghost tracks on them."""
 
     def __init__(self, kind, n, rng):
         self.kind, self.n = kind, n
@@ -58,35 +63,33 @@ class Params:
         self.lim = curve.limits_for_d(kind, d)
         r = rng.random
         stage = kind == 'stage'
-        # Ground size grows with the stage number.
         if kind == 'multi':
             # A match runs on a 60.9 s clock: a lot no larger than the early stages' keeps the
             # course within it.
             self.cells = (2, 3)
-        elif n <= 10:
-            self.cells = (1, 2)
-        elif n <= 30:
-            self.cells = (2, 3)
-        elif n <= 80:
-            self.cells = (2, 4)
         else:
-            # The largest lots come in over stages 160 to 260, a growing share each stage
-            # (a golden-ratio sequence, no draw), not all at once: a single size step made a wall.
-            bigger = (n * 0.6180339887) % 1.0 < clamp((n - 160) / 100.0)
-            self.cells = (3, 6 if bigger else 5)
+            # The lot grows with the stage number, each bound one cell at a time over a stretch
+            # of stages (a golden-ratio sequence, no draw). Four cells add little to the way
+            # a lot of three has, five add much: the largest size takes the longer stretch.
+            lo = _blend(n, through(n, ((5, 1.0), (280, 3.0), (curve.STAGE_COUNT, 4.0))), 0)
+            hi = _blend(n, through(n, ((5, 2.0), (100, 4.0), (200, 5.0), (280, 6.0))), 1)
+            self.cells = (lo, max(lo, hi))
         # Bays: one early, up to three late.
         if kind == 'multi':
             self.bays = 1  # with a crossing at most: a second bay does not fit the match's clock
         elif n <= 10:
             self.bays = 1
         else:
-            p2 = clamp(0.35 + 1.1 * d)
-            p3 = clamp((d - 0.2) * 1.1)
+            # Both shares climb all the way to the last stage: a second bay everywhere by stage
+            # 300 left the late stages only the third bay's share to grow by.
+            p2 = (0.35 + 0.65 * d) * ramp(n, 10, 70)
+            p3 = 0.9 * ramp(d, 0.2, 1.0)
             x = r()
             self.bays = 3 if x < p3 else 2 if x < p2 else 1
-        self.crossing = (kind == 'multi' and r() < 0.4) or (stage and n >= 20 and r() < 0.15 + 0.25 * d)
-        self.reverse_p = 0.0 if (stage and n < 12) else 0.15 + 0.35 * d
-        self.parallel_p = 0.0 if (stage and n < 40) else 0.15 + 0.25 * d
+        self.crossing = (kind == 'multi' and r() < 0.4) or (stage and n >= 20 and
+                                                            r() < (0.15 + 0.25 * d) * ramp(n, 20, 40))
+        self.reverse_p = 0.0 if (stage and n < 12) else (0.15 + 0.35 * d) * (ramp(n, 12, 30) if stage else 1.0)
+        self.parallel_p = 0.0 if (stage and n < 40) else (0.15 + 0.25 * d) * (ramp(n, 40, 70) if stage else 1.0)
         self.aisle = lerp(15.0, self.lim.min_depth + 1.0, d) + r() * lerp(3.0, 1.0, d)
         self.aisle = max(self.aisle, self.lim.min_depth + 1.0)
         self.cross_aisle = 8.0 + 2.0 * (1.0 - d) + r() * 1.0
@@ -94,16 +97,31 @@ class Params:
         self.occ = clamp(0.35 + 0.6 * d + (r() - 0.5) * 0.15)
         self.nb_p = clamp(0.35 + 0.7 * d)
         self.side_extra = lerp(0.5, 0.35, d)  # room above the minimum beside a bay
-        self.bay_sx = 1.2 if d < 0.15 else 1.1 if d < 0.35 else 1.0 if d < 0.7 else 0.9
-        self.bay_sz = 1.1 if d < 0.15 else 1.0
+        if stage:
+            # Bays narrow from 1.2 to 0.9 of the template's width and shorten from 1.1 to 1.0,
+            # a tenth at a time, as d goes from 0.1 to 0.8.
+            self.bay_sx = _blend(n, lerp(12.0, 9.0, ramp(d, 0.1, 0.8)), 2) / 10.0
+            self.bay_sz = _blend(n, lerp(11.0, 10.0, ramp(d, 0.1, 0.2)), 3) / 10.0
+        else:
+            self.bay_sx = 1.2 if d < 0.15 else 1.1 if d < 0.35 else 1.0 if d < 0.7 else 0.9
+            self.bay_sz = 1.1 if d < 0.15 else 1.0
+        # More strips across the longer side make the aisles tight; stages lean that way over
+        # d 0.2 to 0.6, and so do their wide spare lanes and a draw's order of the bays.
+        self.long_v_p = lerp(0.25, 0.75, ramp(d, 0.2, 0.6)) if stage else 0.75 if d > 0.4 else 0.25
+        self.one_wide_p = ramp(d, 0.3, 0.7) if stage else float(d >= 0.5)
+        self.nearest_first_p = 1.0 - 0.5 * (ramp(d, 0.3, 0.7) if stage else float(d >= 0.5))
         self.patrols = 0
         self.carts = 0
         if stage and n >= 35:
-            self.patrols = _count(r, 0.25 + 1.4 * d, 2)
+            self.patrols = _count(r, (0.25 + 1.4 * d) * ramp(n, 35, 70), 2)
         if stage and n >= 60:
-            self.carts = _count(r, 0.15 + 1.3 * d, 3)
-        self.gate = stage and n >= 80 and r() < 0.12 + 0.15 * d
-        self.maze = 0 if d < 0.4 else _count(r, (d - 0.3) * 3.0, 3)
+            self.carts = _count(r, (0.15 + 1.3 * d) * ramp(n, 60, 100), 3)
+        self.gate = stage and n >= 80 and r() < (0.12 + 0.15 * d) * ramp(n, 80, 120)
+        if stage:
+            # Closed cross aisles come in from d = 0.3, a few more with every step of d.
+            self.maze = _count(r, max(0.0, (d - 0.3) * 3.0), 3)
+        else:
+            self.maze = 0 if d < 0.4 else _count(r, (d - 0.3) * 3.0, 3)
         self.caps = r() < 0.2 + 0.5 * d
         self.divider = r() < 0.2 + 0.4 * d
         self.walls_p = 0.3 + 0.5 * d
@@ -114,7 +132,41 @@ class Params:
         self.star = stage
         self.life = stage and n >= 25 and r() < 0.12 + 0.2 * d
         self.billboard = r() < 0.3
-        self.jitter = 0.0 if d < 0.2 else 2.0
+        self.jitter = lerp(0.0, 2.0, ramp(d, 0.1, 0.3)) if stage else 0.0 if d < 0.2 else 2.0
+
+
+def ramp(x, a, b):
+    """0 up to a, 1 from b, a straight line between."""
+    return clamp((x - a) / float(b - a))
+
+
+def through(x, points):
+    """The broken line through points ((x, y), ...), level before the first and after the last."""
+    if x <= points[0][0]:
+        return points[0][1]
+    for (x0, y0), (x1, y1) in zip(points, points[1:]):
+        if x <= x1:
+            return lerp(y0, y1, (x - x0) / float(x1 - x0))
+    return points[-1][1]
+
+
+def _blend(n, value, stream):
+    """A whole number near value for stage n: floor(value), or one more for the stage's share
+    frac(value), picked by a golden-ratio sequence (no draw) so the share grows evenly along the
+    ladder. stream picks an independent sequence for each quantity."""
+    base = math.floor(value)
+    offset = (0.0, 0.4142135624, 0.7320508076, 0.2360679775)[stream]
+    return int(base) + (1 if (n * 0.6180339887 + offset) % 1.0 < value - base else 0)
+
+
+def chance(rng, p):
+    """True with probability p; draws only when the outcome is open, so a sure or impossible
+    choice leaves the draws after it as they were."""
+    if p <= 0.0:
+        return False
+    if p >= 1.0:
+        return True
+    return rng.random() < p
 
 
 def _count(r, mean, most):
@@ -378,7 +430,7 @@ def plan_strips(st, fr):
     n_a = k + 1
     widths = [A] * n_a
     spare = free - A * n_a
-    if P.d < 0.5:
+    if not chance(rng, P.one_wide_p):
         w = [rng.random() + 0.5 for _ in range(n_a)]
     else:
         # Late stages keep most aisles tight and put the spare room into one wide lane.
@@ -577,7 +629,7 @@ def choose_targets(st, cands, count):
         pool.sort(key=lambda p: -p[0])
         chosen.append(pool[0][1])
     # Early stages take the nearest bay first; later the order is the draw's.
-    if P.d < 0.5 or rng.random() < 0.5:
+    if chance(rng, P.nearest_first_p):
         chosen.sort(key=lambda c: c['steps'])
     return chosen
 
@@ -883,7 +935,7 @@ def build_lot(tpl, kind, n, attempt):
         axes = ['x', 'z']
         rng.shuffle(axes)
         spans = {a: (lambda f: f.cv1 - f.cv0)(Frame(a, block)) for a in axes}
-        want_long_v = rng.random() < (0.75 if P.d > 0.4 else 0.25)
+        want_long_v = rng.random() < P.long_v_p
         if spans[axes[0]] != spans[axes[1]] and (spans[axes[0]] > spans[axes[1]]) != want_long_v:
             axes.reverse()
         r, ai = plan_strips(st, Frame(axes[0], block))
@@ -1083,29 +1135,26 @@ REQUIRED = ([('Plane', 'Ground'), ('Plane', 'Wall'), ('Plane', 'Fence'), ('Playe
 # Maps whose first seeds the car cannot drive (proven by tools/autopilot): they start from a later
 # attempt, so the whole set still regenerates the same.
 NEW_SEEDS = {
-    ('stage', 53): 1, ('stage', 61): 1, ('stage', 77): 1, ('stage', 91): 1, ('stage', 94): 1,
-    ('stage', 113): 1, ('stage', 119): 1, ('stage', 126): 1, ('stage', 129): 1, ('stage', 133): 1,
-    ('stage', 147): 1, ('stage', 157): 1, ('stage', 166): 1, ('stage', 179): 1, ('stage', 182): 1,
-    ('stage', 187): 1, ('stage', 195): 1, ('stage', 196): 1, ('stage', 200): 1, ('stage', 207): 1,
-    ('stage', 215): 1, ('stage', 223): 2, ('stage', 231): 1, ('stage', 235): 1, ('stage', 237): 1,
-    ('stage', 239): 1, ('stage', 250): 2, ('stage', 259): 1, ('stage', 262): 1, ('stage', 274): 1,
-    ('stage', 281): 1, ('stage', 286): 1, ('stage', 295): 1, ('stage', 296): 1, ('stage', 308): 1,
-    ('stage', 316): 2, ('stage', 320): 1, ('stage', 322): 1, ('stage', 328): 1, ('stage', 330): 1,
-    ('stage', 335): 1, ('stage', 336): 1, ('stage', 345): 1, ('stage', 346): 2, ('stage', 347): 1,
-    ('stage', 350): 2, ('stage', 361): 2, ('stage', 370): 1, ('stage', 371): 1, ('stage', 373): 1,
-    ('stage', 381): 1, ('stage', 389): 1, ('stage', 396): 2, ('stage', 408): 2, ('stage', 413): 3,
-    ('stage', 415): 1, ('stage', 420): 2, ('stage', 432): 1, ('stage', 435): 1, ('stage', 436): 1,
-    ('stage', 438): 2, ('stage', 440): 1, ('stage', 442): 3, ('stage', 444): 3, ('stage', 448): 1,
-    ('stage', 451): 1, ('stage', 455): 1, ('stage', 463): 4, ('stage', 465): 4, ('stage', 472): 2,
-    ('stage', 478): 1, ('stage', 480): 1, ('stage', 483): 1, ('stage', 485): 1, ('stage', 489): 1,
-    ('stage', 493): 3, ('stage', 498): 1, ('stage', 499): 1, ('stage', 500): 2, ('stage', 502): 1,
-    ('stage', 505): 1, ('stage', 507): 2, ('stage', 511): 1, ('stage', 512): 2, ('stage', 514): 3,
-    ('stage', 516): 4, ('stage', 522): 1, ('stage', 526): 1, ('stage', 528): 1, ('stage', 542): 1,
-    ('stage', 547): 1, ('stage', 548): 1, ('stage', 549): 1, ('stage', 554): 4, ('stage', 555): 3,
-    ('stage', 559): 1, ('stage', 564): 1, ('stage', 569): 3, ('stage', 570): 3, ('stage', 574): 1,
-    ('stage', 580): 3, ('stage', 586): 2, ('stage', 587): 5, ('stage', 589): 3, ('stage', 591): 1,
-    ('stage', 594): 2, ('stage', 596): 2, ('stage', 599): 1, ('multi', 20): 1, ('multi', 34): 1,
-    ('multi', 36): 1, ('multi', 44): 2,
+    ('stage', 133): 1, ('stage', 137): 1, ('stage', 141): 1, ('stage', 200): 1, ('stage', 202): 1,
+    ('stage', 204): 1, ('stage', 207): 1, ('stage', 224): 1, ('stage', 235): 2, ('stage', 247): 1,
+    ('stage', 256): 1, ('stage', 261): 1, ('stage', 265): 1, ('stage', 266): 1, ('stage', 268): 1,
+    ('stage', 271): 2, ('stage', 285): 1, ('stage', 289): 1, ('stage', 293): 2, ('stage', 300): 1,
+    ('stage', 303): 1, ('stage', 307): 1, ('stage', 308): 1, ('stage', 316): 1, ('stage', 318): 1,
+    ('stage', 324): 2, ('stage', 328): 1, ('stage', 345): 1, ('stage', 346): 1, ('stage', 348): 1,
+    ('stage', 352): 2, ('stage', 353): 1, ('stage', 361): 1, ('stage', 365): 1, ('stage', 367): 1,
+    ('stage', 370): 1, ('stage', 372): 1, ('stage', 373): 1, ('stage', 381): 1, ('stage', 384): 4,
+    ('stage', 389): 1, ('stage', 396): 2, ('stage', 402): 1, ('stage', 408): 2, ('stage', 415): 1,
+    ('stage', 420): 2, ('stage', 435): 1, ('stage', 438): 2, ('stage', 440): 1, ('stage', 442): 2,
+    ('stage', 448): 1, ('stage', 450): 2, ('stage', 451): 1, ('stage', 455): 1, ('stage', 463): 2,
+    ('stage', 468): 1, ('stage', 472): 2, ('stage', 479): 1, ('stage', 480): 1, ('stage', 483): 1,
+    ('stage', 486): 4, ('stage', 489): 1, ('stage', 493): 3, ('stage', 496): 1, ('stage', 498): 1,
+    ('stage', 499): 1, ('stage', 505): 1, ('stage', 507): 1, ('stage', 511): 1, ('stage', 512): 1,
+    ('stage', 516): 4, ('stage', 517): 1, ('stage', 522): 1, ('stage', 525): 1, ('stage', 526): 1,
+    ('stage', 528): 1, ('stage', 530): 1, ('stage', 531): 1, ('stage', 542): 1, ('stage', 547): 1,
+    ('stage', 548): 1, ('stage', 552): 1, ('stage', 554): 2, ('stage', 559): 1, ('stage', 563): 1,
+    ('stage', 566): 1, ('stage', 569): 3, ('stage', 574): 1, ('stage', 577): 1, ('stage', 580): 5,
+    ('stage', 587): 3, ('stage', 589): 3, ('stage', 591): 1, ('stage', 596): 2, ('multi', 20): 1,
+    ('multi', 34): 1, ('multi', 36): 1, ('multi', 44): 2,
 }
 
 
