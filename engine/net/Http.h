@@ -3,7 +3,7 @@
 // frame loop (libcurl's multi interface), so nothing blocks and no thread of ours runs.
 //
 //   auto req = engine::HttpRequest::Get(url);
-//   co_await engine::WaitUntil{[req] { return req->done(); }};
+//   while (!req->done()) co_await engine::NextFrame{};
 //   if (req->ok()) Use(req->body());
 //
 // Everything it fetches is outside input, so every request is bounded: its answer in bytes

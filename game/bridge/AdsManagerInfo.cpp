@@ -106,7 +106,7 @@ engine::Routine AdsManagerInfo::RequestServer() {
                                               {"platid", std::to_string(Const::PLAT_ID)},
                                               {"versionnumber", std::to_string(Const::VERSION_CODE)}},
                                              SwitchLimits());
-    co_await engine::WaitUntil{[req] { return req->done(); }};
+    while (!req->done()) co_await engine::NextFrame{};
     if (!req->ok()) {
       Debug::Log("AdsManagerInfo.RequestServer: " + req->error());
     } else {

@@ -1,11 +1,15 @@
 // Console commands of the advertising channel and the catalogue: `ads` shows the channel's state
-// and asks for adverts as the screens do; `moregames` shows the catalogue's state or opens its
-// screen.
+// and asks for adverts as the screens do; `moregames` shows the catalogue's state, waits for its
+// downloads or opens its screen.
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "engine/Console.h"
+#include "engine/Engine.h"
 #include "engine/Json.h"
 #include "engine/Startup.h"
+#include "engine/net/Http.h"
 #include "game/bridge/AdsManagerInfo.h"
 #include "game/bridge/MoreManager.h"
 #include "game/bridge/UIMoregames.h"
@@ -14,6 +18,8 @@
 
 namespace game {
 namespace {
+
+constexpr int kWaitSeconds = 20;
 
 void PrintAdsState(AdsManagerInfo* ads) {
   engine::Json j = engine::Json::object();
@@ -57,6 +63,20 @@ void MoreGamesCommand(const engine::Console::Args& a) {
     j["installed"] = more->m_strInstallList().size();
     return engine::Console::Print(engine::DumpJson(j));
   }
+  if (a.size() == 1 && a[0] == "wait") {
+    // Downloads run in real time: frames go on until the catalogue is ready or nothing is in
+    // flight any more, for at most kWaitSeconds.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kWaitSeconds);
+    int frames = 0;
+    while (!more->ready() && std::chrono::steady_clock::now() < end) {
+      engine::Engine::Frame();
+      ++frames;
+      if (engine::HttpRequest::inFlight() == 0 && frames > 2) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return engine::Console::Print(std::string("moregames: ") + (more->ready() ? "ready" : "not ready") + " after " +
+                                  std::to_string(frames) + " frames");
+  }
   if (a.size() == 1 && a[0] == "show") {
     if (!more->ready()) return engine::Console::Print("moregames: the catalogue is not ready");
     ViewBase* view = UIManager::Instance()->Show(UIMoregames::GetViewName());
@@ -70,5 +90,5 @@ void MoreGamesCommand(const engine::Console::Args& a) {
 
 CURBSIDE_STARTUP(MoreCommands, 47) {
   engine::Console::Register("ads", "ads [video|interstitial|banner|hidebanner|more]", game::AdsCommand);
-  engine::Console::Register("moregames", "moregames [show]", game::MoreGamesCommand);
+  engine::Console::Register("moregames", "moregames [wait|show]", game::MoreGamesCommand);
 }

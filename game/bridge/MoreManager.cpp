@@ -151,7 +151,7 @@ engine::Routine MoreManager::DownloadDocument(std::string url) {
   engine::HttpLimits limits;
   limits.maxBytes = kMaxDocumentBytes;
   auto req = engine::HttpRequest::Get(url, limits);
-  co_await engine::WaitUntil{[req] { return req->done(); }};
+  while (!req->done()) co_await engine::NextFrame{};
   if (!req->ok()) {
     Debug::Log("MoreManager.connect_cdn: the catalogue could not be fetched: " + req->error());
     co_return;
@@ -291,7 +291,7 @@ engine::Routine MoreManager::DownloadPicture(std::string address, int slot) {
   engine::HttpLimits limits;
   limits.maxBytes = kMaxPictureBytes;
   auto req = engine::HttpRequest::Get(address, limits);
-  co_await engine::WaitUntil{[req] { return req->done(); }};
+  while (!req->done()) co_await engine::NextFrame{};
   if (!req->ok()) {
     Debug::Log("MoreManager: " + address + " could not be fetched: " + req->error());
     co_return;

@@ -1,0 +1,325 @@
+// The more-games catalogue: the document reader's filters and errors, downloads into the cache
+// from a loopback server, the checks of cached pictures, and the catalogue screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Storage.h"
+#include "engine/Time.h"
+#include "engine/net/Http.h"
+#include "engine/render/Picture.h"
+#include "engine/ui/GridLayout.h"
+#include "engine/ui/Image.h"
+#include "game/bridge/MoreManager.h"
+#include "game/bridge/UIMoregames.h"
+#include "game/support/Utils.h"
+#include "game/ui/UIManager.h"
+#include "tests/engine/test_http_server.h"
+#include "tests/game/test_host_fixture.h"
+
+namespace {
+
+using engine::Json;
+using game::IconInfo;
+using game::MoreManager;
+using host_test::LogHas;
+using http_test::Answer;
+using http_test::FramesUntil;
+using http_test::LoopbackServer;
+
+constexpr const char* kOwnId = "com.example.curbside";
+const char* const kFrameKeys[] = {"BG_IMG_URL_ROW", "BG_IMG_URL_COL", "GOTIT_IMG_URL", "ICONBACK_IMG_URL",
+                                  "MORE_IMG_URL",   "START_IMG_URL",  "X_IMG_URL"};
+
+struct Entry {
+  std::string id, allow, deny;
+};
+
+// A catalogue document whose pictures live under `base` (refused addresses when `base` is not
+// served, so reading it starts no real transfer).
+Json Document(const std::vector<Entry>& entries, const std::string& base = "http://cdn.example/") {
+  Json doc = Json::object();
+  doc["DENY_APPID"] = "empty";
+  doc["RATE"] = 100;
+  for (const char* key : kFrameKeys) doc[key] = base + "frame_" + key;
+  Json list = Json::array();
+  for (const Entry& e : entries) {
+    Json j = Json::object();
+    j["AOS_PACKAGE"] = e.id;
+    j["iOS_APPID"] = "ios." + e.id;
+    j["IMG_URL"] = base + "icon_" + e.id;
+    j["AOS_ALLOW_CONTRY_CODE"] = e.allow;
+    j["AOS_DENY_CONTRY_CODE"] = e.deny;
+    j["IOS_ALLOW_CONTRY_CODE"] = "";
+    j["IOS_DENY_CONTRY_CODE"] = "";
+    list.push_back(j);
+  }
+  doc["PACKAGE"] = list;
+  return doc;
+}
+
+std::vector<Entry> Games(int n, const std::string& prefix = "game") {
+  std::vector<Entry> out;
+  for (int i = 0; i < n; ++i) out.push_back({prefix + std::to_string(i), "", ""});
+  return out;
+}
+
+std::vector<std::string> Ids(const MoreManager* more) {
+  std::vector<std::string> out;
+  for (const IconInfo& i : more->games()) out.push_back(i.strPackage);
+  return out;
+}
+
+// A picture of one colour with a lighter disc, `w` x `h`.
+std::string Png(int w, int h, int hue) {
+  std::vector<std::uint8_t> px(static_cast<size_t>(w) * h * 4);
+  const float r = 0.5f + 0.5f * std::cos(hue * 0.9f), g = 0.5f + 0.5f * std::cos(hue * 0.9f + 2.1f),
+              b = 0.5f + 0.5f * std::cos(hue * 0.9f + 4.2f);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float dx = (x - w / 2.0f) / w, dy = (y - h / 2.0f) / h;
+      const float lift = dx * dx + dy * dy < 0.06f ? 0.35f : 0.0f;
+      std::uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = static_cast<std::uint8_t>(255 * std::min(1.0f, r * 0.8f + lift));
+      p[1] = static_cast<std::uint8_t>(255 * std::min(1.0f, g * 0.8f + lift));
+      p[2] = static_cast<std::uint8_t>(255 * std::min(1.0f, b * 0.8f + lift));
+      p[3] = 255;
+    }
+  return engine::Picture::EncodePng(w, h, px.data());
+}
+
+class MoreCatalogue : public host_test::HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    more = MoreManager::Instance();
+  }
+  void TearDown() override {
+    // The cache lives in the shared test data folder: each test starts without one.
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(engine::Storage::Root(), ec)) {
+      const std::string ext = f.path().extension().string();
+      if (ext == ".png" || ext == ".webp") std::filesystem::remove(f.path(), ec);
+    }
+    HostTest::TearDown();
+  }
+  // A request whose document download fails at once; the test then hands the reader a text.
+  void Request(const std::string& country, game::MOBI_OS os = game::_aos) {
+    more->connect_cdn(os, game::_png, game::_row, kOwnId, country, "http://cdn.example/more.json", false);
+  }
+  // Serves `doc` and every picture it names; true once the catalogue is ready.
+  void Serve(LoopbackServer& server, const std::vector<Entry>& entries) {
+    server.Set("/more.json", Answer{200, engine::DumpJson(Document(entries, server.Url("/img/")))});
+    const int sizes[][2] = {{1280, 720}, {1280, 720}, {64, 64}, {176, 176}, {280, 96}, {280, 96}, {96, 96}};
+    for (int k = 0; k < 7; ++k)
+      server.Set(std::string("/img/frame_") + kFrameKeys[k] + ".png", Answer{200, Png(sizes[k][0], sizes[k][1], k + 20)});
+    for (size_t i = 0; i < entries.size(); ++i)
+      server.Set("/img/icon_" + entries[i].id + ".png", Answer{200, Png(150, 150, static_cast<int>(i))});
+  }
+  bool Connect(LoopbackServer& server) {
+    more->connect_cdn(game::_aos, game::_png, game::_row, kOwnId, "kr", server.Url("/more.json"), false);
+    return FramesUntil([&] { return more->ready() || (engine::HttpRequest::inFlight() == 0 && engine::Time::frameCount > 3); }) &&
+           more->ready();
+  }
+  MoreManager* more = nullptr;
+};
+
+TEST_F(MoreCatalogue, EntriesAreFilteredByCountryAndIdentity) {
+  struct Case {
+    const char* name;
+    std::string country;
+    std::vector<Entry> entries;
+    std::vector<std::string> kept;
+  };
+  const Case cases[] = {
+      {"only the allow list counts", "kr", {{"a", "kr|jp", "kr"}}, {"a"}},
+      {"allowed elsewhere", "kr", {{"a", "jp|us", ""}}, {}},
+      {"denied here", "kr", {{"a", "", "us|kr"}, {"b", "", "us"}}, {"b"}},
+      {"deny all restricts nothing", "kr", {{"a", "", "all"}, {"b", "empty", "empty"}}, {"a", "b"}},
+      {"country none skips every restricted entry", "none", {{"a", "kr", ""}, {"b", "", "us"}, {"c", "", "all"}}, {"c"}},
+      {"countries match on two characters", "kr-KR", {{"a", "krx", ""}, {"b", "KR", ""}}, {"a"}},
+      {"this app is never listed", "kr", {{kOwnId, "", ""}, {"b", "", ""}}, {"b"}},
+      {"an entry without an identifier or icon", "kr", {{"", "", ""}, {"b", "", ""}}, {"b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request(c.country);
+    EXPECT_TRUE(more->setMoreJson(engine::DumpJson(Document(c.entries))));
+    EXPECT_EQ(Ids(more), c.kept);
+    EXPECT_FALSE(more->ready());
+  }
+  // The iOS keys are read on iOS only: the same document lists the iOS identifiers.
+  Request("kr", game::_ios);
+  more->setMoreJson(engine::DumpJson(Document({{"a", "jp", "kr"}})));
+  EXPECT_EQ(Ids(more), (std::vector<std::string>{"ios.a"}));
+}
+
+TEST_F(MoreCatalogue, ABadDocumentIsLoggedAndLeavesNoCatalogue) {
+  auto with = [](const std::function<void(Json&)>& change) {
+    Json doc = Document(Games(12));
+    change(doc);
+    return engine::DumpJson(doc);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"RATE\":", "json parse failed"},
+      {"no entries", "{}", "json parse failed"},
+      {"this app denied", with([](Json& d) { d["DENY_APPID"] = std::string("com.other|") + kOwnId; }), "not shown in"},
+      {"no rate", with([](Json& d) { d.erase("RATE"); }), "no usable \"RATE\""},
+      {"a rate that is no number", with([](Json& d) { d["RATE"] = "ten"; }), "is not a whole number"},
+      {"a missing frame", with([](Json& d) { d.erase("X_IMG_URL"); }), "no usable \"X_IMG_URL\""},
+      {"an empty frame", with([](Json& d) { d["GOTIT_IMG_URL"] = ""; }), "is empty"},
+      {"no games", with([](Json& d) { d.erase("PACKAGE"); }), "no usable \"PACKAGE\""},
+      {"too many games",
+       with([](Json& d) {
+         for (int i = 0; i < 200; ++i) d["PACKAGE"].push_back(d["PACKAGE"][0]);
+       }),
+       "more than 200"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request("kr");
+    engine::Log::Drain();
+    EXPECT_FALSE(more->setMoreJson(c.text));
+    EXPECT_TRUE(LogHas(engine::Log::Drain(), c.logged));
+    EXPECT_TRUE(more->games().empty());
+    EXPECT_FALSE(more->ready());
+  }
+  Request("kr");
+  EXPECT_TRUE(more->setMoreJson(with([](Json& d) { d["DENY_APPID"] = "com.other|com.third"; })));
+  EXPECT_EQ(more->viewRate(), 100);
+  EXPECT_EQ(more->games().size(), 12u);
+}
+
+TEST_F(MoreCatalogue, CacheFileNamesStayInsideTheDataFolder) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"https://cdn.example/more/icon_01.png", "/icon_01.png"},
+      {"https://cdn.example/a\\b\\icon.webp", "/icon.webp"},
+      {"https://cdn.example/more/name with space?v=2.png", "/name_with_space_v_2.png"},
+      {"https://cdn.example/more/..png", ""},
+      {"https://cdn.example/more/.png", ""},
+      {"https://cdn.example/more/a%2F..%2Fb.png", ""},
+      {"https://cdn.example/more/" + std::string(200, 'a') + ".png", ""},
+      {"", ""},
+  };
+  for (const auto& [address, file] : cases) EXPECT_EQ(MoreManager::CacheFileFor(address), file) << address;
+}
+
+TEST_F(MoreCatalogue, DownloadsFillTheCacheAndCachedPicturesAreReused) {
+  LoopbackServer server;
+  Serve(server, Games(13));
+  more->NativeInstallPackage("game3");
+  ASSERT_TRUE(Connect(server));
+  EXPECT_EQ(more->iconCount(), 13);
+  EXPECT_EQ(more->frameCount(), 6);
+  EXPECT_TRUE(engine::Storage::Exists("/icon_game0.png"));
+  EXPECT_EQ(server.Count("/img/frame_BG_IMG_URL_COL.png"), 0) << "a wide screen takes the wide background";
+  for (const IconInfo& i : more->games()) EXPECT_EQ(i.nExist, i.strPackage == "game3" ? 1 : 0) << i.strPackage;
+
+  // Twelve of them, all different, in some order; the frames in slot order.
+  std::vector<IconInfo> shown;
+  game::MoreEtcImgInfo frames;
+  ASSERT_TRUE(more->getIconlist(shown, frames));
+  ASSERT_EQ(shown.size(), 12u);
+  std::vector<std::string> ids;
+  for (const IconInfo& i : shown) ids.push_back(i.strPackage);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+  EXPECT_EQ(frames.strBackgroundfile, "/frame_BG_IMG_URL_ROW.png");
+  EXPECT_EQ(frames.strXbtnfile, "/frame_X_IMG_URL.png");
+
+  // The next start takes every picture from the cache.
+  const size_t before = server.seen().size();
+  ASSERT_TRUE(Connect(server));
+  EXPECT_EQ(more->downloadsStarted(), 0);
+  EXPECT_EQ(server.seen().size(), before + 1) << "only the document again";
+}
+
+TEST_F(MoreCatalogue, ElevenGamesAreNeverReady) {
+  LoopbackServer server;
+  Serve(server, Games(11));
+  EXPECT_FALSE(Connect(server));
+  EXPECT_EQ(more->iconCount(), 11);
+  EXPECT_EQ(more->frameCount(), 6);
+  EXPECT_FALSE(more->isMoreViewOk());
+  std::vector<IconInfo> shown;
+  game::MoreEtcImgInfo frames;
+  EXPECT_FALSE(more->getIconlist(shown, frames));
+  EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(MoreCatalogue, ACorruptCachedPictureIsDeletedAndFetchedAgain) {
+  LoopbackServer server;
+  Serve(server, Games(12));
+  ASSERT_TRUE(engine::Storage::WriteAtomic("/icon_game5.png", "not a picture at all"));
+  EXPECT_FALSE(Connect(server));
+  EXPECT_EQ(server.Count("/img/icon_game5.png"), 0) << "it was taken from the cache";
+  EXPECT_FALSE(engine::Storage::Exists("/icon_game5.png"));
+  EXPECT_TRUE(LogHas(engine::Log::All(), "/icon_game5.png is not a picture; deleted"));
+  ASSERT_TRUE(Connect(server));
+  EXPECT_EQ(server.Count("/img/icon_game5.png"), 1);
+}
+
+TEST_F(MoreCatalogue, AnEmptyPictureOrAFailedDownloadLeavesItNotReady) {
+  LoopbackServer server;
+  Serve(server, Games(12));
+  server.Set("/img/icon_game2.png", Answer{200, ""});
+  server.Set("/img/frame_MORE_IMG_URL.png", Answer{404, ""});
+  EXPECT_FALSE(Connect(server));
+  EXPECT_EQ(more->iconCount(), 11);
+  EXPECT_EQ(more->frameCount(), 5);
+}
+
+TEST_F(MoreCatalogue, TheFirstAskFollowsPushStartAndTheRate) {
+  LoopbackServer server;
+  Serve(server, Games(12));
+  ASSERT_TRUE(Connect(server));
+  EXPECT_TRUE(more->isMoreViewOk()) << "rate 100";
+  EXPECT_TRUE(more->isMoreViewOk());
+  more->connect_cdn(game::_aos, game::_png, game::_row, kOwnId, "kr", server.Url("/more.json"), true);
+  ASSERT_TRUE(FramesUntil([&] { return more->ready(); }));
+  EXPECT_FALSE(more->isMoreViewOk()) << "a push start says no first";
+  EXPECT_TRUE(more->isMoreViewOk());
+}
+
+TEST_F(MoreCatalogue, TheScreenShowsTwelveGamesColumnByColumn) {
+  LoopbackServer server;
+  Serve(server, Games(14));
+  more->NativeInstallPackage("game7");
+  ASSERT_TRUE(Connect(server));
+  std::vector<IconInfo> expected;
+  game::MoreEtcImgInfo frames;
+  game::Utils::SetRandomSeed(7);
+  ASSERT_TRUE(more->getIconlist(expected, frames));
+  game::Utils::SetRandomSeed(7);
+  auto* view = dynamic_cast<game::UIMoregames*>(game::UIManager::Instance()->Show("UIMoregames"));
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->_moreBtns.size(), 12u);
+  auto* grid = view->_grdGames->GetComponent<engine::GridLayout>();
+  EXPECT_EQ(grid->constraintCount, 6);
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 6; ++c) {
+      game::MoreButton* b = view->_moreBtns[static_cast<size_t>(r * 6 + c)].get();
+      const IconInfo& game = expected[static_cast<size_t>(2 * c + r)];
+      EXPECT_EQ(b->packageInfo, game.strPackage) << r << "," << c;
+      auto* icon = b->_imgIcon->GetComponent<engine::Image>();
+      ASSERT_NE(icon->GetSprite(), nullptr);
+      const bool installed = game.strPackage == "game7";
+      EXPECT_FLOAT_EQ(icon->color.w, installed ? 0.2941f : 1.0f);
+      EXPECT_EQ(b->_imgGotIt->activeSelf(), installed);
+      EXPECT_NE(b->_imgShadow->GetComponent<engine::Image>()->GetSprite(), nullptr);
+    }
+  EXPECT_NE(view->_imgStart->GetComponent<engine::Image>()->GetSprite(), nullptr);
+  EXPECT_NE(view->_imgBg->GetComponent<engine::Image>()->GetSprite(), nullptr);
+}
+
+}  // namespace
