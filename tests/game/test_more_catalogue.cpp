@@ -2,7 +2,12 @@
 // from a loopback server, the checks of cached pictures, and the catalogue screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,22 +80,49 @@ std::vector<std::string> Ids(const MoreManager* more) {
   return out;
 }
 
+struct Colour {
+  float r, g, b;
+};
+
+// Twelve hues around the wheel, for icons that can be told apart on a screenshot.
+Colour Hue(int i) {
+  const float h = static_cast<float>(i % 12) / 12.0f * 6.0f;
+  const float x = 1.0f - std::fabs(std::fmod(h, 2.0f) - 1.0f);
+  const Colour table[] = {{1, x, 0}, {x, 1, 0}, {0, 1, x}, {0, x, 1}, {x, 0, 1}, {1, 0, x}};
+  return table[static_cast<int>(h) % 6];
+}
+
 // A picture of one colour with a lighter disc, `w` x `h`.
-std::string Png(int w, int h, int hue) {
+std::string Png(int w, int h, Colour c) {
   std::vector<std::uint8_t> px(static_cast<size_t>(w) * h * 4);
-  const float r = 0.5f + 0.5f * std::cos(hue * 0.9f), g = 0.5f + 0.5f * std::cos(hue * 0.9f + 2.1f),
-              b = 0.5f + 0.5f * std::cos(hue * 0.9f + 4.2f);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const float dx = (x - w / 2.0f) / w, dy = (y - h / 2.0f) / h;
       const float lift = dx * dx + dy * dy < 0.06f ? 0.35f : 0.0f;
       std::uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
-      p[0] = static_cast<std::uint8_t>(255 * std::min(1.0f, r * 0.8f + lift));
-      p[1] = static_cast<std::uint8_t>(255 * std::min(1.0f, g * 0.8f + lift));
-      p[2] = static_cast<std::uint8_t>(255 * std::min(1.0f, b * 0.8f + lift));
+      p[0] = static_cast<std::uint8_t>(255 * std::min(1.0f, c.r * 0.8f + lift));
+      p[1] = static_cast<std::uint8_t>(255 * std::min(1.0f, c.g * 0.8f + lift));
+      p[2] = static_cast<std::uint8_t>(255 * std::min(1.0f, c.b * 0.8f + lift));
       p[3] = 255;
     }
   return engine::Picture::EncodePng(w, h, px.data());
+}
+
+// Serves `entries` as a document at "/more.json" and every picture it names: a dark background,
+// a green badge, white icon frames, blue, orange and red buttons, and icons in twelve hues.
+void ServeCatalogue(LoopbackServer& server, const std::vector<Entry>& entries) {
+  server.Set("/more.json", Answer{200, engine::DumpJson(Document(entries, server.Url("/img/")))});
+  struct Frame {
+    int w, h;
+    Colour c;
+  };
+  const Frame frames[] = {{1280, 720, {0.15f, 0.2f, 0.35f}}, {720, 1280, {0.15f, 0.2f, 0.35f}}, {64, 64, {0.1f, 0.9f, 0.3f}},
+                          {176, 176, {1, 1, 1}},              {280, 96, {0.2f, 0.4f, 1}},        {280, 96, {1, 0.6f, 0.1f}},
+                          {96, 96, {1, 0.15f, 0.15f}}};
+  for (int k = 0; k < 7; ++k)
+    server.Set(std::string("/img/frame_") + kFrameKeys[k] + ".png", Answer{200, Png(frames[k].w, frames[k].h, frames[k].c)});
+  for (size_t i = 0; i < entries.size(); ++i)
+    server.Set("/img/icon_" + entries[i].id + ".png", Answer{200, Png(150, 150, Hue(static_cast<int>(i)))});
 }
 
 class MoreCatalogue : public host_test::HostTest {
@@ -112,15 +144,8 @@ class MoreCatalogue : public host_test::HostTest {
   void Request(const std::string& country, game::MOBI_OS os = game::_aos) {
     more->connect_cdn(os, game::_png, game::_row, kOwnId, country, "http://cdn.example/more.json", false);
   }
-  // Serves `doc` and every picture it names; true once the catalogue is ready.
-  void Serve(LoopbackServer& server, const std::vector<Entry>& entries) {
-    server.Set("/more.json", Answer{200, engine::DumpJson(Document(entries, server.Url("/img/")))});
-    const int sizes[][2] = {{1280, 720}, {1280, 720}, {64, 64}, {176, 176}, {280, 96}, {280, 96}, {96, 96}};
-    for (int k = 0; k < 7; ++k)
-      server.Set(std::string("/img/frame_") + kFrameKeys[k] + ".png", Answer{200, Png(sizes[k][0], sizes[k][1], k + 20)});
-    for (size_t i = 0; i < entries.size(); ++i)
-      server.Set("/img/icon_" + entries[i].id + ".png", Answer{200, Png(150, 150, static_cast<int>(i))});
-  }
+  void Serve(LoopbackServer& server, const std::vector<Entry>& entries) { ServeCatalogue(server, entries); }
+  // True once the catalogue is ready; false when the downloads ended without it.
   bool Connect(LoopbackServer& server) {
     more->connect_cdn(game::_aos, game::_png, game::_row, kOwnId, "kr", server.Url("/more.json"), false);
     return FramesUntil([&] { return more->ready() || (engine::HttpRequest::inFlight() == 0 && engine::Time::frameCount > 3); }) &&
@@ -323,3 +348,62 @@ TEST_F(MoreCatalogue, TheScreenShowsTwelveGamesColumnByColumn) {
 }
 
 }  // namespace
+
+#ifdef CURBSIDE_BINARY
+namespace {
+
+// The program with a catalogue address configured: the desktop host offers it, the game fetches
+// it from the test's server, and the screen draws twelve different icons over the background.
+// Set CURBSIDE_MORE_SHOT to a file to keep the picture.
+TEST(MoreCatalogueScreen, TheDesktopOffersTheConfiguredCatalogueAndTheScreenDrawsIt) {
+  namespace fs = std::filesystem;
+  const fs::path tmp = fs::temp_directory_path() / ("curbside-more-" + std::to_string(::getpid()));
+  fs::remove_all(tmp);
+  fs::create_directories(tmp / "data");
+  LoopbackServer server;
+  ServeCatalogue(server, Games(12));
+
+  const char* keep = std::getenv("CURBSIDE_MORE_SHOT");
+  const std::string shot = keep && *keep ? std::string(keep) : (tmp / "shot.png").string();
+  const std::string cmd = "CURBSIDE_MORE_CATALOGUE=" + server.Url("/more.json") +
+                          " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LANG=C " + CURBSIDE_BINARY +
+                          " --data-dir " + (tmp / "data").string() +
+                          " --size 1280x720 --exec \"host NativeInstallPackage game3; moregames wait; moregames show; "
+                          "frames 3; screenshot " + shot + "; quit\" > " + (tmp / "out").string() + " 2>&1";
+  const int rc = std::system(cmd.c_str());
+  std::ifstream in(tmp / "out");
+  std::stringstream out;
+  out << in.rdbuf();
+  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << out.str();
+  EXPECT_NE(out.str().find("moregames: ready"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("moregames: shown"), std::string::npos) << out.str();
+  EXPECT_EQ(server.Count("/more.json"), 1);
+
+  std::ifstream file(shot, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  auto picture = engine::Picture::Decode(bytes, shot);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_EQ(picture->width, 1280);
+  // Inside each cell of the 2 x 6 grid, off the icon's centre disc: the icon's own colour.
+  auto at = [&](int x, int y) {
+    const auto p = picture->PixelAt(x, y);
+    return (std::uint32_t(p.x) << 16) | (std::uint32_t(p.y) << 8) | p.z;
+  };
+  const std::uint32_t background = at(12, 360);
+  std::vector<std::uint32_t> cells;
+  int badges = 0;  // the installed game's badge sits at its cell's lower right
+  for (int r = 0; r < 2; ++r)
+    for (int c = 0; c < 6; ++c) {
+      const int x = 640 - 480 + 192 * c, y = 360 - (100 - 200 * r - 6);
+      cells.push_back(at(x - 50, y - 50));
+      badges += at(x + 48 - 26, y + 48) != cells.back();
+    }
+  EXPECT_EQ(badges, 1);
+  for (std::uint32_t v : cells) EXPECT_NE(v, background);
+  std::sort(cells.begin(), cells.end());
+  EXPECT_GE(std::unique(cells.begin(), cells.end()) - cells.begin(), 11) << "twelve icons, one of them dimmed";
+  fs::remove_all(tmp);
+}
+
+}  // namespace
+#endif
