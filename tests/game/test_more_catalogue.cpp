@@ -146,8 +146,8 @@ class MoreCatalogue : public host_test::HostTest {
   }
   void Serve(LoopbackServer& server, const std::vector<Entry>& entries) { ServeCatalogue(server, entries); }
   // True once the catalogue is ready; false when the downloads ended without it.
-  bool Connect(LoopbackServer& server) {
-    more->connect_cdn(game::_aos, game::_png, game::_row, kOwnId, "kr", server.Url("/more.json"), false);
+  bool Connect(LoopbackServer& server, game::MOBI_SCREEN layout = game::_row) {
+    more->connect_cdn(game::_aos, game::_png, layout, kOwnId, "kr", server.Url("/more.json"), false);
     return FramesUntil([&] { return more->ready() || (engine::HttpRequest::inFlight() == 0 && engine::Time::frameCount > 3); }) &&
            more->ready();
   }
@@ -320,31 +320,40 @@ TEST_F(MoreCatalogue, TheScreenShowsTwelveGamesColumnByColumn) {
   LoopbackServer server;
   Serve(server, Games(14));
   more->NativeInstallPackage("game7");
-  ASSERT_TRUE(Connect(server));
-  std::vector<IconInfo> expected;
-  game::MoreEtcImgInfo frames;
-  game::Utils::SetRandomSeed(7);
-  ASSERT_TRUE(more->getIconlist(expected, frames));
-  game::Utils::SetRandomSeed(7);
-  auto* view = dynamic_cast<game::UIMoregames*>(game::UIManager::Instance()->Show("UIMoregames"));
-  ASSERT_NE(view, nullptr);
-  ASSERT_EQ(view->_moreBtns.size(), 12u);
-  auto* grid = view->_grdGames->GetComponent<engine::GridLayout>();
-  EXPECT_EQ(grid->constraintCount, 6);
-  for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 6; ++c) {
-      game::MoreButton* b = view->_moreBtns[static_cast<size_t>(r * 6 + c)].get();
-      const IconInfo& game = expected[static_cast<size_t>(2 * c + r)];
-      EXPECT_EQ(b->packageInfo, game.strPackage) << r << "," << c;
-      auto* icon = b->_imgIcon->GetComponent<engine::Image>();
-      ASSERT_NE(icon->GetSprite(), nullptr);
-      const bool installed = game.strPackage == "game7";
-      EXPECT_FLOAT_EQ(icon->color.w, installed ? 0.2941f : 1.0f);
-      EXPECT_EQ(b->_imgGotIt->activeSelf(), installed);
-      EXPECT_NE(b->_imgShadow->GetComponent<engine::Image>()->GetSprite(), nullptr);
-    }
-  EXPECT_NE(view->_imgStart->GetComponent<engine::Image>()->GetSprite(), nullptr);
-  EXPECT_NE(view->_imgBg->GetComponent<engine::Image>()->GetSprite(), nullptr);
+  struct Case {
+    game::MOBI_SCREEN layout;
+    int rows, columns;
+    const char* background;
+  };
+  for (const Case& layout : {Case{game::_row, 2, 6, "/frame_BG_IMG_URL_ROW.png"}, Case{game::_col, 4, 3, "/frame_BG_IMG_URL_COL.png"}}) {
+    SCOPED_TRACE(layout.columns);
+    ASSERT_TRUE(Connect(server, layout.layout));
+    std::vector<IconInfo> expected;
+    game::MoreEtcImgInfo frames;
+    game::Utils::SetRandomSeed(7);
+    ASSERT_TRUE(more->getIconlist(expected, frames));
+    EXPECT_EQ(frames.strBackgroundfile, layout.background);
+    game::Utils::SetRandomSeed(7);
+    auto* view = dynamic_cast<game::UIMoregames*>(game::UIManager::Instance()->Show("UIMoregames"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->_moreBtns.size(), 12u);
+    EXPECT_EQ(view->_grdGames->GetComponent<engine::GridLayout>()->constraintCount, layout.columns);
+    for (int r = 0; r < layout.rows; ++r)
+      for (int c = 0; c < layout.columns; ++c) {
+        game::MoreButton* b = view->_moreBtns[static_cast<size_t>(r * layout.columns + c)].get();
+        const IconInfo& game = expected[static_cast<size_t>(layout.rows * c + r)];
+        EXPECT_EQ(b->packageInfo, game.strPackage) << r << "," << c;
+        auto* icon = b->_imgIcon->GetComponent<engine::Image>();
+        ASSERT_NE(icon->GetSprite(), nullptr);
+        const bool installed = game.strPackage == "game7";
+        EXPECT_FLOAT_EQ(icon->color.w, installed ? 0.2941f : 1.0f);
+        EXPECT_EQ(b->_imgGotIt->activeSelf(), installed);
+        EXPECT_NE(b->_imgShadow->GetComponent<engine::Image>()->GetSprite(), nullptr);
+      }
+    EXPECT_NE(view->_imgStart->GetComponent<engine::Image>()->GetSprite(), nullptr);
+    EXPECT_NE(view->_imgBg->GetComponent<engine::Image>()->GetSprite(), nullptr);
+    game::UIManager::Instance()->Hide("UIMoregames", false);
+  }
 }
 
 }  // namespace
