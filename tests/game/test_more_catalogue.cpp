@@ -20,9 +20,12 @@
 #include "engine/render/Picture.h"
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Selectable.h"
+#include "game/bridge/AdsManagerInfo.h"
 #include "game/bridge/MoreManager.h"
 #include "game/bridge/UIMoregames.h"
 #include "game/support/Utils.h"
+#include "game/ui/SceneLoader.h"
 #include "game/ui/UIManager.h"
 #include "tests/engine/test_http_server.h"
 #include "tests/game/test_host_fixture.h"
@@ -354,6 +357,23 @@ TEST_F(MoreCatalogue, TheScreenShowsTwelveGamesColumnByColumn) {
     EXPECT_NE(view->_imgBg->GetComponent<engine::Image>()->GetSprite(), nullptr);
     game::UIManager::Instance()->Hide("UIMoregames", false);
   }
+}
+
+TEST_F(MoreCatalogue, StartLeadsToTheLobbyMoreToTheHostAndAGameNowhere) {
+  game::AdsManagerInfo::Create();  // the more button goes through the advertising channel
+  auto* view = dynamic_cast<game::UIMoregames*>(game::UIManager::Instance()->Show("UIMoregames"));
+  ASSERT_NE(view, nullptr);
+  auto click = [&](const char* path) { view->node()->Find(path)->GetComponent<engine::Button>()->onClick.Invoke(); };
+  auto* loader = game::SceneLoader::Instance();
+  game::HostActivity::TakeJournal();
+  click("grdGames/btnGame01");
+  EXPECT_EQ(loader->runningSwitches(), 0);
+  EXPECT_TRUE(game::HostActivity::TakeJournal().empty());
+  click("imgMore");
+  EXPECT_EQ(loader->runningSwitches(), 0);
+  EXPECT_EQ(game::HostActivity::TakeJournal(), (std::vector<std::string>{"MoreGame()"}));
+  click("imgStart");
+  EXPECT_EQ(loader->runningSwitches(), 1);
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 
 Every picture of the screen comes from the catalogue's cache at run time, so the template holds
 only the places: the background, a grid of twelve game buttons (frame, icon, installed badge),
-and the close, more and start buttons. Pictures start fully transparent, so a part the catalogue
+and the close, more and start buttons (the close and start buttons lead to the lobby, the more
+button asks the host for its own more-games page). Pictures start fully transparent, so a part the catalogue
 did not supply shows nothing rather than a white box. The grid's columns and cell size are set by
 the screen for the wide (2 x 6) or tall (4 x 3) layout. Deterministic; uses the scene flow tool's
 template helpers.
@@ -36,10 +37,10 @@ def picture(name, pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), active=True):
     return sg.node(name, [sg.rect(pos, size, anchor, anchor), sg.image(colour=CLEAR, raycast=False)], active=active)
 
 
-def more_button(name, kind, pos, size, anchor=(0.5, 0.5), children=None):
+def more_button(name, kind, pos, size, anchor=(0.5, 0.5), children=None, extra=()):
     return sg.node(name, [sg.rect(pos, size, anchor, anchor), sg.image(colour=CLEAR),
                           {'class': 'Button', 'fields': {'interactable': True}},
-                          {'class': 'MoreButton', 'fields': {'_type': kind}}], children)
+                          {'class': 'MoreButton', 'fields': {'_type': kind}}] + list(extra), children)
 
 
 def game_button(i):
@@ -61,7 +62,8 @@ def moregames_view():
         picture('imgBg', size=(1280, 720)),
         grid,
         more_button('imgClose', START, (-64, -58), (96, 96), (1, 1)),
-        more_button('imgMore', MORE, (170, 64), (280, 96), (0, 0)),
+        # The more button opens the host's own more-games page.
+        more_button('imgMore', MORE, (170, 64), (280, 96), (0, 0), extra=[{'class': 'More'}]),
         more_button('imgStart', START, (-170, 64), (280, 96), (1, 0)),
     ])
 
