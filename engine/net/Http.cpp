@@ -53,6 +53,7 @@ bool HttpRequest::IsAllowedUrl(const std::string& url, std::string* why) {
     if (why) *why = reason;
     return false;
   };
+  (void)M();  // the library is set up before its first use
   if (url.empty()) return refuse("no address");
   if (url.find_first_of(" \t\r\n") != std::string::npos) return refuse("the address holds white space");
   CURLU* u = curl_url();

@@ -8,6 +8,10 @@
 //
 // The switch server's address is a deployment setting (CURBSIDE_SWITCH_HOST). Without it the
 // game asks nobody: advertising stays off, no forced exit, and the set-up still goes out.
+//
+// Known limit: a phone's back key also quits the application from here. The desktop's back key
+// is Escape, which the view stack's popups answer (the lobby asks before leaving), so this channel
+// does not quit on it.
 #include <memory>
 #include <string>
 #include <utility>

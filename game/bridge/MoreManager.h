@@ -9,6 +9,10 @@
 // size and time (engine::HttpRequest), only https addresses are fetched, a picture's cache file is
 // reduced to one safe file name in the data folder, and a document with a missing key, a rate
 // that is not a number or too many games is logged and leaves the catalogue not ready.
+//
+// Known limit: the cache is never pruned. Pictures of games that left the catalogue stay in the
+// data folder; at most kMaxGames icons and six frames of kMaxPictureBytes each are ever written
+// per catalogue, and a file is only ever replaced by a download of the same address.
 #include <array>
 #include <cstdint>
 #include <string>

@@ -26,6 +26,7 @@
 #include "game/bridge/UIMoregames.h"
 #include "game/support/Utils.h"
 #include "game/ui/SceneLoader.h"
+#include "host/desktop/DesktopHost.h"
 #include "game/ui/UIManager.h"
 #include "tests/engine/test_http_server.h"
 #include "tests/game/test_host_fixture.h"
@@ -374,6 +375,28 @@ TEST_F(MoreCatalogue, StartLeadsToTheLobbyMoreToTheHostAndAGameNowhere) {
   EXPECT_EQ(game::HostActivity::TakeJournal(), (std::vector<std::string>{"MoreGame()"}));
   click("imgStart");
   EXPECT_EQ(loader->runningSwitches(), 1);
+}
+
+TEST_F(MoreCatalogue, TheDesktopOffersACatalogueOnlyWhenOneIsConfigured) {
+  auto& desktop = curbside::desktop::DesktopHost::Instance();
+  host_test::ScopedHost scoped(&desktop);
+  auto offers = [] {
+    std::vector<std::string> out;
+    for (const std::string& l : game::HostActivity::TakeJournal())
+      if (l.find("NativeMoreSet") != std::string::npos) out.push_back(l);
+    return out;
+  };
+  ::unsetenv(curbside::desktop::DesktopHost::kCatalogueVariable);
+  desktop.Start();
+  EXPECT_TRUE(offers().empty());
+  // Nobody listens on port 1: the request the offer starts fails at once, on this machine.
+  ::setenv(curbside::desktop::DesktopHost::kCatalogueVariable, "https://127.0.0.1:1/more.json", 1);
+  desktop.Start();
+  ::unsetenv(curbside::desktop::DesktopHost::kCatalogueVariable);
+  const auto offered = offers();
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_NE(offered[0].find(R"(host MoreManager.NativeMoreSet("AOS_PACKAGE|png|)"), std::string::npos) << offered[0];
+  EXPECT_NE(offered[0].find(R"(|Curbside|https://127.0.0.1:1/more.json|0|0"))"), std::string::npos) << offered[0];
 }
 
 }  // namespace
