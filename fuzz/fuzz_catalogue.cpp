@@ -30,7 +30,8 @@ bool SafeCacheFile(const std::string& f) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = [] {
-    static const auto dir = std::filesystem::temp_directory_path() / ("curbside-fuzz-more-" + std::to_string(::getpid()));
+    static const auto dir =
+        std::filesystem::temp_directory_path() / ("curbside-fuzz-more-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     engine::Storage::SetRoot(dir);
     std::atexit([] {

@@ -182,5 +182,6 @@ std::size_t HttpRequest::inFlight() { return M().live.size(); }
 }  // namespace engine
 
 CURBSIDE_STARTUP(HttpRequest, 5) {
-  engine::Engine::AddSystem(engine::Engine::Phase::BeforeFrame, [] { engine::HttpRequest::PollAll(); }, 5);
+  engine::Engine::AddSystem(
+      engine::Engine::Phase::BeforeFrame, [] { engine::HttpRequest::PollAll(); }, 5);
 }

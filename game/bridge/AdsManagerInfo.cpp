@@ -158,7 +158,8 @@ void AdsManagerInfo::ReceiveJavaMessage(const std::string& mes) {
   }
   if (!doc->contains("cmd")) return;
   const std::string cmd = (*doc)["cmd"].get<std::string>();
-  const bool closed = cmd == std::to_string(Const::CMD_CLOSE_VIEDO) || cmd == std::to_string(Const::CMD_CLOSE_INTERSTITIAL);
+  const bool closed =
+      cmd == std::to_string(Const::CMD_CLOSE_VIEDO) || cmd == std::to_string(Const::CMD_CLOSE_INTERSTITIAL);
   if (!closed || !doc->contains(Const::FLAG)) return;
   if ((*doc)[Const::FLAG].get<std::string>() == Const::FLAG_TRUE) ReceiveVideoReward();
 }

@@ -13,7 +13,8 @@ void More::Awake() {
   node()->DontDestroyOnLoad();
   engine::Node* target = node()->GetComponent<engine::Button>() ? node() : node()->Find("btnMore");
   button = target;
-  if (auto* b = target ? target->GetComponent<engine::Button>() : nullptr) b->onClick.AddListener([this] { OnClick(); });
+  if (auto* b = target ? target->GetComponent<engine::Button>() : nullptr)
+    b->onClick.AddListener([this] { OnClick(); });
   else Debug::Log("More: no button on " + node()->name() + "; nothing to bind");
 }
 

@@ -61,8 +61,8 @@ bool IsPicture(const std::string& file, bool& empty) {
   return engine::Picture::Decode(*bytes, file) != nullptr;
 }
 
-const char* const kFrameKeys[MoreManager::kFrameSlots] = {
-    nullptr, "GOTIT_IMG_URL", "ICONBACK_IMG_URL", "MORE_IMG_URL", "START_IMG_URL", "X_IMG_URL"};
+const char* const kFrameKeys[MoreManager::kFrameSlots] = {nullptr,        "GOTIT_IMG_URL", "ICONBACK_IMG_URL",
+                                                          "MORE_IMG_URL", "START_IMG_URL", "X_IMG_URL"};
 
 }  // namespace
 
@@ -252,8 +252,8 @@ bool MoreManager::ReadGames(const MoreDocument& doc) {
     if (!file.empty() && engine::Storage::Exists(file)) m_IconinfoVector.push_back({_exist, file, id});
     else m_IconinfoVector.push_back({_none_exist, icon, id});
   }
-  m_nDownloadIconCnt = static_cast<std::int32_t>(
-      std::count_if(m_IconinfoVector.begin(), m_IconinfoVector.end(), [](const IconInfo& i) { return i.nExist == _exist; }));
+  m_nDownloadIconCnt = static_cast<std::int32_t>(std::count_if(m_IconinfoVector.begin(), m_IconinfoVector.end(),
+                                                               [](const IconInfo& i) { return i.nExist == _exist; }));
   // One download per address: two entries may share an icon.
   std::vector<std::string> fetching;
   for (const IconInfo& i : m_IconinfoVector)
@@ -304,9 +304,7 @@ engine::Routine MoreManager::DownloadPicture(std::string address, int slot) {
   Stored(address, file, slot);
 }
 
-bool MoreManager::AllIconsCached() const {
-  return static_cast<size_t>(m_nDownloadIconCnt) == m_IconinfoVector.size();
-}
+bool MoreManager::AllIconsCached() const { return static_cast<size_t>(m_nDownloadIconCnt) == m_IconinfoVector.size(); }
 
 void MoreManager::Stored(const std::string& address, const std::string& file, int slot) {
   if (slot >= 0) {

@@ -112,8 +112,9 @@ class LoopbackServer {
       held_.push_back(c);
       return;
     }
-    const std::string out = "HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Length: " +
-                            std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body;
+    const std::string out = "HTTP/1.1 " + std::to_string(a.status) +
+                            " X\r\nContent-Length: " + std::to_string(a.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                            a.body;
     for (size_t sent = 0; sent < out.size();) {
       const ssize_t n = ::send(c, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) break;

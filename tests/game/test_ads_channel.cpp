@@ -1,7 +1,6 @@
 // The advertising channel: the switch request against a loopback server, the one-time set-up
 // command, and which request's callback a completion runs.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 
 #include <string>
@@ -65,21 +64,29 @@ class AdsChannel : public host_test::HostTest {
 TEST_F(AdsChannel, TheSwitchAnswerDecidesTheSetUpCommand) {
   struct Case {
     const char* name;
-    Answer answer;       // from the switch server
-    bool reachable;      // false: nobody listens
-    bool configured;     // false: no address at all
-    const char* exit;    // of the set-up command
+    Answer answer;     // from the switch server
+    bool reachable;    // false: nobody listens
+    bool configured;   // false: no address at all
+    const char* exit;  // of the set-up command
     bool adShow, banner, forceExit, autoVideo;
   };
   const std::string on1011 = Quoted(R"({"status":"1","data":{"1011":{"status":"1"}}})");
-  const std::string features = Quoted(R"({"status":"1","data":{"1002":{"status":"1"},"1011":{"status":"0"},"1014":{"status":"1"}}})");
+  const std::string features =
+      Quoted(R"({"status":"1","data":{"1002":{"status":"1"},"1011":{"status":"0"},"1014":{"status":"1"}}})");
   const std::string off = Quoted(R"({"status":"0","data":{"1011":{"status":"1"}}})");
   const Case cases[] = {
       {"status 1 with 1011", {200, on1011}, true, true, "1", true, false, true, false},
       {"features 1002 and 1014", {200, features}, true, true, "0", true, true, false, true},
       {"status 0 changes nothing", {200, off}, true, true, "0", false, false, false, false},
-      {"an object, not a string", {200, R"({"status":"1","data":{"1011":{"status":"1"}}})"}, true, true, "0", false,
-       false, false, false},
+      {"an object, not a string",
+       {200, R"({"status":"1","data":{"1011":{"status":"1"}}})"},
+       true,
+       true,
+       "0",
+       false,
+       false,
+       false,
+       false},
       {"a string that is no object", {200, Quoted("on")}, true, true, "0", false, false, false, false},
       {"server error", {500, "oops"}, true, true, "0", false, false, false, false},
       {"unreachable", {}, false, true, "0", false, false, false, false},
@@ -97,7 +104,8 @@ TEST_F(AdsChannel, TheSwitchAnswerDecidesTheSetUpCommand) {
     ASSERT_EQ(AdsManagerInfo::ServerUrl().empty(), !c.configured);
     AdsManagerInfo* ads = AdsManagerInfo::Create();
     ASSERT_TRUE(FramesUntil([&] { return ads->requestDone(); }));
-    EXPECT_EQ(Commands(), (std::vector<std::string>{R"(("{\"cmd\":\"2\",\"exit\":\")" + std::string(c.exit) + R"(\"}"))"}));
+    EXPECT_EQ(Commands(),
+              (std::vector<std::string>{R"(("{\"cmd\":\"2\",\"exit\":\")" + std::string(c.exit) + R"(\"}"))"}));
     EXPECT_EQ(Const::adShow, c.adShow);
     EXPECT_EQ(Const::permanent_banner, c.banner);
     EXPECT_EQ(Const::forceToExit, c.forceExit);
@@ -140,8 +148,10 @@ TEST_F(AdsChannel, OnlyTheLastRequestsCallbackRunsAndOnlyOnACompletion) {
   const Case cases[] = {
       {"two videos, then watched", {{"video", ""}, {"video", R"({"cmd":"8","flag":"1"})"}}, {"2"}, false},
       {"closed early keeps it", {{"video", R"({"cmd":"8","flag":"0"})"}}, {}, true},
-      {"closed early, then watched", {{"video", R"({"cmd":"8","flag":"0"})"}, {"", R"({"cmd":"8","flag":"1"})"}},
-       {"1"}, false},
+      {"closed early, then watched",
+       {{"video", R"({"cmd":"8","flag":"0"})"}, {"", R"({"cmd":"8","flag":"1"})"}},
+       {"1"},
+       false},
       {"an interstitial's completion runs a video's callback", {{"video", R"({"cmd":"9","flag":"1"})"}}, {"1"}, false},
       {"other codes leave it", {{"interstitial", R"({"cmd":"6","flag":"1"})"}}, {}, true},
       {"malformed leaves it", {{"video", "not json"}, {"", R"({"cmd":8,"flag":"1"})"}, {"", "[1]"}}, {}, true},
@@ -175,10 +185,10 @@ TEST_F(AdsChannel, EachRequestSendsItsCode) {
   ads->ShowBanner(nullptr);
   ads->HideBanner(nullptr);
   ads->MoreGame();
-  EXPECT_EQ(host.calls, (std::vector<std::string>{
-                            R"(receiveQuenxMessage("{\"cmd\":\"6\"}"))", R"(receiveQuenxMessage("{\"cmd\":\"7\"}"))",
-                            R"(receiveQuenxMessage("{\"cmd\":\"10\"}"))", R"(receiveQuenxMessage("{\"cmd\":\"11\"}"))",
-                            "MoreGame()"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{R"(receiveQuenxMessage("{\"cmd\":\"6\"}"))",
+                                                  R"(receiveQuenxMessage("{\"cmd\":\"7\"}"))",
+                                                  R"(receiveQuenxMessage("{\"cmd\":\"10\"}"))",
+                                                  R"(receiveQuenxMessage("{\"cmd\":\"11\"}"))", "MoreGame()"}));
 }
 
 TEST_F(AdsChannel, TheResultScreensVideoGoesThroughTheChannel) {

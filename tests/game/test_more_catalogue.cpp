@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,8 +26,8 @@
 #include "game/bridge/UIMoregames.h"
 #include "game/support/Utils.h"
 #include "game/ui/SceneLoader.h"
-#include "host/desktop/DesktopHost.h"
 #include "game/ui/UIManager.h"
+#include "host/desktop/DesktopHost.h"
 #include "tests/engine/test_http_server.h"
 #include "tests/game/test_host_fixture.h"
 
@@ -120,11 +120,13 @@ void ServeCatalogue(LoopbackServer& server, const std::vector<Entry>& entries) {
     int w, h;
     Colour c;
   };
-  const Frame frames[] = {{1280, 720, {0.15f, 0.2f, 0.35f}}, {720, 1280, {0.15f, 0.2f, 0.35f}}, {64, 64, {0.1f, 0.9f, 0.3f}},
-                          {176, 176, {1, 1, 1}},              {280, 96, {0.2f, 0.4f, 1}},        {280, 96, {1, 0.6f, 0.1f}},
+  const Frame frames[] = {{1280, 720, {0.15f, 0.2f, 0.35f}}, {720, 1280, {0.15f, 0.2f, 0.35f}},
+                          {64, 64, {0.1f, 0.9f, 0.3f}},      {176, 176, {1, 1, 1}},
+                          {280, 96, {0.2f, 0.4f, 1}},        {280, 96, {1, 0.6f, 0.1f}},
                           {96, 96, {1, 0.15f, 0.15f}}};
   for (int k = 0; k < 7; ++k)
-    server.Set(std::string("/img/frame_") + kFrameKeys[k] + ".png", Answer{200, Png(frames[k].w, frames[k].h, frames[k].c)});
+    server.Set(std::string("/img/frame_") + kFrameKeys[k] + ".png",
+               Answer{200, Png(frames[k].w, frames[k].h, frames[k].c)});
   for (size_t i = 0; i < entries.size(); ++i)
     server.Set("/img/icon_" + entries[i].id + ".png", Answer{200, Png(150, 150, Hue(static_cast<int>(i)))});
 }
@@ -152,7 +154,9 @@ class MoreCatalogue : public host_test::HostTest {
   // True once the catalogue is ready; false when the downloads ended without it.
   bool Connect(LoopbackServer& server, game::MOBI_SCREEN layout = game::_row) {
     more->connect_cdn(game::_aos, game::_png, layout, kOwnId, "kr", server.Url("/more.json"), false);
-    return FramesUntil([&] { return more->ready() || (engine::HttpRequest::inFlight() == 0 && engine::Time::frameCount > 3); }) &&
+    return FramesUntil([&] {
+             return more->ready() || (engine::HttpRequest::inFlight() == 0 && engine::Time::frameCount > 3);
+           }) &&
            more->ready();
   }
   MoreManager* more = nullptr;
@@ -170,7 +174,10 @@ TEST_F(MoreCatalogue, EntriesAreFilteredByCountryAndIdentity) {
       {"allowed elsewhere", "kr", {{"a", "jp|us", ""}}, {}},
       {"denied here", "kr", {{"a", "", "us|kr"}, {"b", "", "us"}}, {"b"}},
       {"deny all restricts nothing", "kr", {{"a", "", "all"}, {"b", "empty", "empty"}}, {"a", "b"}},
-      {"country none skips every restricted entry", "none", {{"a", "kr", ""}, {"b", "", "us"}, {"c", "", "all"}}, {"c"}},
+      {"country none skips every restricted entry",
+       "none",
+       {{"a", "kr", ""}, {"b", "", "us"}, {"c", "", "all"}},
+       {"c"}},
       {"countries match on two characters", "kr-KR", {{"a", "krx", ""}, {"b", "KR", ""}}, {"a"}},
       {"this app is never listed", "kr", {{kOwnId, "", ""}, {"b", "", ""}}, {"b"}},
       {"an entry without an identifier or icon", "kr", {{"", "", ""}, {"b", "", ""}}, {"b"}},
@@ -208,8 +215,7 @@ TEST_F(MoreCatalogue, ABadDocumentIsLoggedAndLeavesNoCatalogue) {
       {"a missing frame", with([](Json& d) { d.erase("X_IMG_URL"); }), "no usable \"X_IMG_URL\""},
       {"an empty frame", with([](Json& d) { d["GOTIT_IMG_URL"] = ""; }), "is empty"},
       {"no games", with([](Json& d) { d.erase("PACKAGE"); }), "no usable \"PACKAGE\""},
-      {"too many games",
-       with([](Json& d) {
+      {"too many games", with([](Json& d) {
          for (int i = 0; i < 200; ++i) d["PACKAGE"].push_back(d["PACKAGE"][0]);
        }),
        "more than 200"},
@@ -329,7 +335,8 @@ TEST_F(MoreCatalogue, TheScreenShowsTwelveGamesColumnByColumn) {
     int rows, columns;
     const char* background;
   };
-  for (const Case& layout : {Case{game::_row, 2, 6, "/frame_BG_IMG_URL_ROW.png"}, Case{game::_col, 4, 3, "/frame_BG_IMG_URL_COL.png"}}) {
+  for (const Case& layout :
+       {Case{game::_row, 2, 6, "/frame_BG_IMG_URL_ROW.png"}, Case{game::_col, 4, 3, "/frame_BG_IMG_URL_COL.png"}}) {
     SCOPED_TRACE(layout.columns);
     ASSERT_TRUE(Connect(server, layout.layout));
     std::vector<IconInfo> expected;
@@ -421,7 +428,8 @@ TEST(MoreCatalogueScreen, TheDesktopOffersTheConfiguredCatalogueAndTheScreenDraw
                           " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy LANG=C " + CURBSIDE_BINARY +
                           " --data-dir " + (tmp / "data").string() +
                           " --size 1280x720 --exec \"host NativeInstallPackage game3; moregames wait; moregames show; "
-                          "frames 3; screenshot " + shot + "; quit\" > " + (tmp / "out").string() + " 2>&1";
+                          "frames 3; screenshot " +
+                          shot + "; quit\" > " + (tmp / "out").string() + " 2>&1";
   const int rc = std::system(cmd.c_str());
   std::ifstream in(tmp / "out");
   std::stringstream out;
