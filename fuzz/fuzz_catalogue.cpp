@@ -2,7 +2,8 @@
 // ('k' kr, 'n' none, anything else none given) and the platform (odd bytes iOS); the rest is the
 // document. Beyond not crashing: the reader keeps at most its limit of games, never this app,
 // never an entry without identifier, and every picture it means to cache has a safe file name.
-// Picture addresses are not fetched (the target's addresses are refused before any connection).
+// Nothing is fetched: the document's address is refused at once, and the picture downloads the
+// reader starts are dropped before any frame could run them.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,7 +12,9 @@
 #include <string>
 
 #include "engine/Log.h"
+#include "engine/Routine.h"
 #include "engine/Storage.h"
+#include "engine/net/Http.h"
 #include "game/bridge/MoreManager.h"
 
 namespace {
@@ -49,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A refused address: the request fails at once and the reader gets the text below.
   more->connect_cdn(os, game::_png, game::_row, kOwnId, country, "http://cdn.example/more.json", false);
   more->setMoreJson(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  engine::Routines::StopAll(more->node());
+  Require(engine::HttpRequest::inFlight() == 0);
   Require(more->games().size() <= game::MoreManager::kMaxGames);
   Require(!more->ready());
   for (const game::IconInfo& g : more->games()) {

@@ -22,9 +22,11 @@ struct Multi {
   }
 };
 
+// Never destroyed: a request may outlive static destruction (held by a routine of a node that
+// goes at exit), and its destructor still takes itself off the list.
 Multi& M() {
-  static Multi m;
-  return m;
+  static Multi* m = new Multi;
+  return *m;
 }
 
 std::string Lower(std::string s) {
