@@ -13,6 +13,7 @@
 #include "engine/Startup.h"
 #include "engine/Storage.h"
 #include "engine/platform/Screen.h"
+#include "game/bridge/AdsManagerInfo.h"
 #include "game/data/FileManager.h"
 #include "game/data/MetaInfo.h"
 
@@ -415,6 +416,18 @@ std::int32_t ReviewIndex(std::int32_t reviewCount) {
   if (reviewCount < 0 || static_cast<size_t>(reviewCount) >= MetaInfo::ReviewStageList.size()) return -1;
   return MetaInfo::ReviewStageList[static_cast<size_t>(reviewCount)];
 }
+
+// The host shows the advert; what a watched video pays comes back through the bridge's reward
+// message, so nothing waits on the advert here.
+void AskForAdvert(bool video) {
+  AdsManagerInfo* ads = AdsManagerInfo::Instance();
+  if (!ads) {
+    Debug::Log(std::string("MainManager: no advertising channel for the ") + (video ? "video" : "interstitial"));
+    return;
+  }
+  if (video) ads->PlayAdsVideo(nullptr);
+  else ads->AddInsertScreenAds(nullptr);
+}
 }  // namespace
 
 bool MainManager::GetCanReviewPopup() const {
@@ -440,6 +453,7 @@ bool MainManager::SetFullAds(std::int32_t pointType) {
   _adsFullPoint += MetaInfo::adsFullAddPointList[static_cast<size_t>(pointType)];
   if (_adsFullPoint >= MetaInfo::adsFullShowPoint) {
     _adsFullPoint = 0;
+    AskForAdvert(false);
     return true;
   }
   return false;
@@ -455,6 +469,7 @@ void MainManager::SetVideoAds(bool isReady, std::int32_t index) {
 bool MainManager::ShowVideoAds() {
   if (!_adsVideoReady1 || !_adsVideoReady2) return false;
   _adsVideoReady1 = false;
+  AskForAdvert(true);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "host/desktop/DesktopHost.h"
 
+#include <cstdlib>
+
 #include "engine/Console.h"
 #include "engine/Json.h"
 #include "engine/Log.h"
@@ -78,6 +80,7 @@ void DesktopHost::Start() {
   Answer("AdaptReceiveInt", Code(kRecvLanguage) + "|" + std::to_string(language));
   if (!locale.nation.empty()) Answer("AdaptReceiveString", Code(kRecvNation) + "|" + locale.nation);
   ReportPrices();
+  OfferCatalogue(locale.nation);
   if (const std::string cloud = CloudCopy(); !cloud.empty()) {
     Debug::Log("DesktopHost: offering the saved game of the cloud copy");
     Answer("AdaptReceiveString", Code(kRecvSavedGame) + "|" + cloud);
@@ -88,6 +91,18 @@ void DesktopHost::ReportPrices() {
   std::string text = Code(kRecvPrices);
   for (int i = 0; i < kGoldPacks; ++i) text += std::string("|") + kPriceUnavailable;
   Answer("AdaptReceiveString", text);
+}
+
+// ---------------------------------------------------------------- more games
+
+void DesktopHost::OfferCatalogue(const std::string& nation) {
+  const char* address = std::getenv(kCatalogueVariable);
+  if (!address || !*address) return;
+  // Android keys, PNG pictures, a wide screen, no push start; the game checks the address.
+  const std::string fields[] = {"AOS_PACKAGE", "png", nation.empty() ? "none" : nation, AppName(), address, "0", "0"};
+  std::string text;
+  for (const std::string& f : fields) text += (text.empty() ? "" : "|") + f;
+  SendMessage("MoreManager", "NativeMoreSet", text);
 }
 
 // ---------------------------------------------------------------- language

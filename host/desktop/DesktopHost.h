@@ -28,6 +28,9 @@ class DesktopHost : public game::HostActivity {
   // The host's own files, inside the private data folder.
   static constexpr const char* kSettingsPath = "/Host/settings.json";
   static constexpr const char* kCloudPath = "/Host/savedGame.json";
+  // The address of the publisher's more-games catalogue: a setting of the installation, empty
+  // by default, in which case the host never offers a catalogue.
+  static constexpr const char* kCatalogueVariable = "CURBSIDE_MORE_CATALOGUE";
   // The price text of a gold pack that cannot be bought here.
   static constexpr const char* kPriceUnavailable = "unavailable";
   static constexpr int kGoldPacks = 6;
@@ -63,6 +66,7 @@ class DesktopHost : public game::HostActivity {
   void Advert(const std::string& json);
   void Answer(const char* entry, const std::string& text);
   void ReportPrices();
+  void OfferCatalogue(const std::string& nation);
   void KeepSavedGame(const std::string& document);
   game::HostListener* listener_ = nullptr;
   std::vector<std::string> toasts_;

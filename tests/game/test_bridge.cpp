@@ -529,11 +529,11 @@ TEST_F(Bridge, SendCommandSendsOneMessage) {
 
 using MoreGames = host_test::HostTest;
 
-TEST_F(MoreGames, TheNodeTakesTheHostsCallsAndSaysWhatItCannotDoYet) {
+TEST_F(MoreGames, TheNodeTakesTheHostsCallsAndChecksThem) {
   game::MoreManager* more = game::MoreManager::Instance();
   ASSERT_NE(engine::Scene::Find("MoreManager"), nullptr);
   const std::pair<std::string, const char*> sets[] = {
-      {"AOS_PACKAGE|webp|kr|com.example.curbside|https://example.com/more.json|1|0", "cannot be fetched yet"},
+      {"AOS_PACKAGE|webp|kr|com.example.curbside|http://example.com/more.json|1|0", "only https is fetched"},
       {"AOS_PACKAGE|webp|kr", "has 3 fields, not 7"},
       {"WIN|webp|kr|a|b|1|0", "no known platform key"},
       {"iOS_APPID|gif|kr|a|b|1|0", "no known image type"},

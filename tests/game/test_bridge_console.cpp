@@ -77,7 +77,11 @@ TEST_F(BridgeConsole, EachMessageTypeActsAndMalformedOnesChangeNothing) {
   ASSERT_GT(german.size(), 11u);
   ASSERT_GT(japanese.size(), 12u);
   EXPECT_EQ(out.at(at + 1), german[7]);
-  EXPECT_EQ(out.at(at + 2), R"(host AdaptManager.AdaptReceiveString("0|Curbside"))");
+  // The advertising channel hands over its listener and, with no switch server configured, sends
+  // its set-up at once without a forced exit; then the host's reports.
+  EXPECT_EQ(out.at(at + 2), "setListener(listener)");
+  EXPECT_EQ(out.at(at + 3), R"(receiveQuenxMessage("{\"cmd\":\"2\",\"exit\":\"0\"}"))");
+  EXPECT_EQ(out.at(at + 4), R"(host AdaptManager.AdaptReceiveString("0|Curbside"))");
 
   // Each type with a good message.
   at = After(out, "ok frame 2");
