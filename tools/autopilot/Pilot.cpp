@@ -255,6 +255,10 @@ struct Runner {
     return why = "the play did not start (its start popup stayed open)", false;
   }
 
+  GapAt GapOf() const {
+    return [this](const Pose& p) { return clear->Gap(p); };
+  }
+
   Plan PlanTo(const std::vector<Pose>& goals, bool tight) {
     const double margins[3] = {opt.style.margin, opt.style.margin * 0.55, 0.08};
     const double times[3] = {0.4, 0.8, 1.6};
@@ -277,7 +281,7 @@ struct Runner {
       req.timeLimit = times[i];
       if (hurry) {
         req.attempts = 4;
-        req.cost = [this](const Plan& p) { return DriveTime(p, turningRadius, limits, kPerChange); };
+        req.cost = [this](const Plan& p) { return DriveTime(p, turningRadius, limits, kPerChange, GapOf()); };
       }
       plan = PlanPath(model, *clear, req);
       if (plan.ok || plan.why.find("starts against") != std::string::npos) break;
@@ -298,6 +302,7 @@ struct Runner {
   bool dash = false;
   static constexpr double kDash = 3.2;
   static constexpr double kReverse = 1.6;  // top speed backing up
+  static constexpr double kHurryLook = 12;  // points of path looked ahead per m/s, in a hurry
   static constexpr double kPerChange = 2.0;  // seconds a change of direction costs: stop, lever, start
 
   void Observe() {
@@ -482,7 +487,7 @@ struct Runner {
         }
         Step();
       }
-      const std::vector<double> profile = hurry ? SpeedProfile(piece, turningRadius, limits) : std::vector<double>{};
+      const std::vector<double> profile = hurry ? SpeedProfile(piece, turningRadius, limits, GapOf()) : std::vector<double>{};
       size_t at = 0;
       double stuckFor = 0, waitingFor = 0, ignoreMovers = 0;
       for (;;) {
@@ -508,7 +513,9 @@ struct Runner {
 
         // Steering: the path's own curvature, corrected for the car's offset and heading error
         // (stable forward and backward: the heading term changes sign with the direction).
-        const size_t ahead = std::min(piece.points.size() - 1, at + static_cast<size_t>(std::clamp(std::abs(v) * 6, 2.0, 12.0)));
+        // In a hurry the car looks farther ahead: it turns in late and runs wide out of an arc otherwise.
+        const double look = hurry ? std::clamp(std::abs(v) * kHurryLook, 2.0, 30.0) : std::clamp(std::abs(v) * 6, 2.0, 12.0);
+        const size_t ahead = std::min(piece.points.size() - 1, at + static_cast<size_t>(look));
         const PathPoint& ref = piece.points[at];
         double kappaRef = 0;
         if (ahead > at) {

@@ -7,9 +7,10 @@ namespace autopilot {
 
 namespace {
 constexpr double kSettle = 1.5;  // metres of straight after an arc before the car speeds up
+constexpr size_t kGapStride = 5;  // points between two gap measurements (0.2 m)
 }  // namespace
 
-std::vector<double> SpeedProfile(const Piece& piece, double turningRadius, const SpeedLimits& lim) {
+std::vector<double> SpeedProfile(const Piece& piece, double turningRadius, const SpeedLimits& lim, const GapAt& gap) {
   const auto& pts = piece.points;
   const size_t n = pts.size();
   std::vector<double> v(n, 0.0);
@@ -26,6 +27,13 @@ std::vector<double> SpeedProfile(const Piece& piece, double turningRadius, const
     if (arc) lastArc = pts[k].s;
     v[k] = arc || pts[k].s - lastArc < kSettle ? onArc : top;
   }
+  if (gap) {
+    // Each measurement holds for the points on either side of it.
+    for (size_t k = 0; k < n; k += kGapStride) {
+      const double cap = lim.nearBase + lim.nearGain * gap(Pose{pts[k].x, pts[k].y, pts[k].yaw});
+      for (size_t j = k >= kGapStride ? k - kGapStride : 0; j < std::min(n, k + kGapStride); ++j) v[j] = std::min(v[j], cap);
+    }
+  }
   // Brake in time: for each arc ahead and for the end of the stretch.
   v[n - 1] = std::min(v[n - 1], lim.end);
   for (size_t k = n - 1; k-- > 0;) {
@@ -35,10 +43,10 @@ std::vector<double> SpeedProfile(const Piece& piece, double turningRadius, const
   return v;
 }
 
-double DriveTime(const Plan& plan, double turningRadius, const SpeedLimits& lim, double perChange) {
+double DriveTime(const Plan& plan, double turningRadius, const SpeedLimits& lim, double perChange, const GapAt& gap) {
   double t = perChange * plan.directionChanges;
   for (const Piece& piece : plan.pieces) {
-    const std::vector<double> cap = SpeedProfile(piece, turningRadius, lim);
+    const std::vector<double> cap = SpeedProfile(piece, turningRadius, lim, gap);
     double speed = 0;
     for (size_t k = 0; k + 1 < piece.points.size(); ++k) {
       const double ds = std::max(0.0, piece.points[k + 1].s - piece.points[k].s);

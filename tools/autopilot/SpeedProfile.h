@@ -2,6 +2,7 @@
 // How fast to drive each point of a stretch, as a player in a hurry does: flat out on the long
 // straights, slower on the full-lock arcs, braking in time for each arc and for the stretch's
 // end, where the lever changes or the car parks.
+#include <functional>
 #include <vector>
 
 #include "tools/autopilot/Planner.h"
@@ -11,18 +12,24 @@ namespace autopilot {
 struct SpeedLimits {
   double straight = 5.0;  // m/s where the path runs straight
   double arc = 3.0;       // m/s on an arc of the planner's turning circle
-  double reverse = 2.0;   // m/s at most backing up, straight or not
+  double reverse = 1.6;   // m/s at most backing up, straight or not
   double end = 0.35;      // m/s left at the stretch's end
   double brake = 1.2;     // m/s^2 counted on when slowing down (less than the car can)
   double accel = 1.0;     // m/s^2 counted on when speeding up (for the estimate only)
+  // Close to something the car slows: it follows the path less well the faster it goes.
+  double nearBase = 1.2;  // m/s with the body touching
+  double nearGain = 2.0;  // m/s more per metre of gap
 };
+
+// The gap from the car's body at a pose to the nearest solid footprint (capped), or none.
+using GapAt = std::function<double(const Pose&)>;
 
 // Top speed at each of the piece's points (one value per point). The straight's speed is kept
 // only where the path has run straight for a car length, so the car is settled on it.
-std::vector<double> SpeedProfile(const Piece& piece, double turningRadius, const SpeedLimits& lim);
+std::vector<double> SpeedProfile(const Piece& piece, double turningRadius, const SpeedLimits& lim, const GapAt& gap = {});
 
 // Seconds to drive the plan at those speeds from a standstill, with `perChange` seconds for each
 // stop to move the lever.
-double DriveTime(const Plan& plan, double turningRadius, const SpeedLimits& lim, double perChange);
+double DriveTime(const Plan& plan, double turningRadius, const SpeedLimits& lim, double perChange, const GapAt& gap = {});
 
 }  // namespace autopilot
