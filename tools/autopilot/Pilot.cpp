@@ -236,7 +236,7 @@ struct Runner {
     const double lock = std::min(model.car.maxSteerDeg * 0.8, 34.0) * M_PI / 180;
     turningRadius = 1.12 * model.car.wheelBase / std::tan(lock);
     hurry = map.gameMode == GM_CHALLENGE;
-    limits.arc = opt.style.cruise;
+    limits.arc = std::min(opt.style.cruise, 1.8);
     return true;
   }
 
