@@ -505,11 +505,12 @@ struct Runner {
         at = bestK;
         if (best > 1.0) return why = "off the path", Outcome::kReplan;
         const PathPoint& end = piece.points.back();
-        // Progress past the end along the end's heading counts as arrived, once near the end: a
-        // stretch that loops round may start beyond its end's line.
+        // Progress past the end along the end's heading counts as arrived. A stretch that loops
+        // round may start beyond its end's line: in a hurry (on the quickest paths, which often
+        // loop) only the last metre and a half counts. The stages' table was made without it.
         const double past = ((p.x - end.x) * std::cos(end.yaw) + (p.y - end.y) * std::sin(end.yaw)) * piece.dir;
         const double remaining = std::max(0.0, piece.Length() - piece.points[at].s);
-        if (remaining < 0.03 || (past > -0.03 && remaining < 1.5)) break;
+        if (remaining < 0.03 || (past > -0.03 && (!hurry || remaining < 1.5))) break;
 
         // Steering: the path's own curvature, corrected for the car's offset and heading error
         // (stable forward and backward: the heading term changes sign with the direction).
