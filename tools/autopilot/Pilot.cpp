@@ -280,7 +280,7 @@ struct Runner {
       req.turningRadius = turningRadius;
       req.timeLimit = times[i];
       if (hurry) {
-        req.attempts = 4;
+        req.attempts = kHurryAttempts;
         req.cost = [this](const Plan& p) { return DriveTime(p, turningRadius, limits, kPerChange, GapOf()); };
       }
       plan = PlanPath(model, *clear, req);
@@ -304,6 +304,10 @@ struct Runner {
   static constexpr double kReverse = 1.6;  // top speed backing up
   static constexpr double kHurryLook = 12;  // points of path looked ahead per m/s, in a hurry
   static constexpr double kPerChange = 2.0;  // seconds a change of direction costs: stop, lever, start
+  // How much more the car must be steered than its geometry says to hold an arc: at 1.3 its
+  // offset on the planner's arcs is half that at 1.0, the heading error still under 2 degrees.
+  static constexpr double kUndersteer = 1.3;
+  static constexpr int kHurryAttempts = 8;  // paths planned for each mission in a hurry, the quickest kept
 
   void Observe() {
     tracks.resize(model.movers.size());
@@ -526,7 +530,10 @@ struct Runner {
         const P2 pathLeft{-std::sin(ref.yaw), std::cos(ref.yaw)};
         const double eLat = Dot(P2{p.x - ref.x, p.y - ref.y}, pathLeft);
         const double eHead = WrapAngle(p.yaw - ref.yaw);
-        const double kappa = kappaRef - piece.dir * 2.2 * eHead - 1.3 * eLat;
+        // The car turns wider than its geometry: in a hurry the arc's own steering is scaled up by
+        // that much, so the car does not need an offset to hold it.
+        const double feedForward = hurry ? kUndersteer : 1.0;
+        const double kappa = feedForward * kappaRef - piece.dir * 2.2 * eHead - 1.3 * eLat;
         lastTrack = {eLat, eHead * 180 / M_PI, remaining, static_cast<double>(piece.dir), static_cast<double>(pi)};
         if (std::getenv("AUTOPILOT_TRACE") && std::string(std::getenv("AUTOPILOT_TRACE")) == "6" && static_cast<int>(t * 60) % 10 == 0)
           std::fprintf(stderr, "t %.2f piece %zu dir %d v %.2f off %.2f head %.1f rem %.2f kref %.3f gap %.2f\n", t, pi, piece.dir, v, eLat,

@@ -16,7 +16,7 @@ std::vector<double> SpeedProfile(const Piece& piece, double turningRadius, const
   std::vector<double> v(n, 0.0);
   if (n == 0) return v;
   const double top = piece.dir < 0 ? std::min(lim.straight, lim.reverse) : lim.straight;
-  const double onArc = piece.dir < 0 ? std::min(lim.arc, lim.reverse) : lim.arc;
+  const double onArc = piece.dir < 0 ? std::min(lim.arc, lim.reverseArc) : lim.arc;
   // A point is on an arc when the heading turns there at more than half the planner's full lock.
   const double turning = 0.5 / std::max(0.5, turningRadius);
   double lastArc = -1e9;  // where the path last turned
@@ -28,9 +28,10 @@ std::vector<double> SpeedProfile(const Piece& piece, double turningRadius, const
     v[k] = arc || pts[k].s - lastArc < kSettle ? onArc : top;
   }
   if (gap) {
+    const double near = piece.dir < 0 ? lim.reverseNearBase : lim.nearBase;
     // Each measurement holds for the points on either side of it.
     for (size_t k = 0; k < n; k += kGapStride) {
-      const double cap = lim.nearBase + lim.nearGain * gap(Pose{pts[k].x, pts[k].y, pts[k].yaw});
+      const double cap = near + lim.nearGain * gap(Pose{pts[k].x, pts[k].y, pts[k].yaw});
       for (size_t j = k >= kGapStride ? k - kGapStride : 0; j < std::min(n, k + kGapStride); ++j) v[j] = std::min(v[j], cap);
     }
   }

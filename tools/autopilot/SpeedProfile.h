@@ -12,13 +12,15 @@ namespace autopilot {
 struct SpeedLimits {
   double straight = 5.0;  // m/s where the path runs straight
   double arc = 3.0;       // m/s on an arc of the planner's turning circle
-  double reverse = 1.6;   // m/s at most backing up, straight or not
+  double reverse = 1.6;     // m/s at most backing up
+  double reverseArc = 1.4;  // m/s backing up on an arc: the car drifts off it there
   double end = 0.35;      // m/s left at the stretch's end
   double brake = 1.2;     // m/s^2 counted on when slowing down (less than the car can)
   double accel = 1.0;     // m/s^2 counted on when speeding up (for the estimate only)
   // Close to something the car slows: it follows the path less well the faster it goes.
-  double nearBase = 1.2;  // m/s with the body touching
-  double nearGain = 2.0;  // m/s more per metre of gap
+  double nearBase = 1.2;         // m/s with the body touching
+  double reverseNearBase = 0.7;  // the same backing up
+  double nearGain = 2.0;         // m/s more per metre of gap
 };
 
 // The gap from the car's body at a pose to the nearest solid footprint (capped), or none.
