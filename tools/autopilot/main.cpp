@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
         PrintRow(r, opt.style.name);
         ++failed;
       }
+      int driven = 0;
       for (int b = 0; b < bays; ++b) {
         const std::string& bay = names[static_cast<size_t>(b)];
         if (!onlyBay.empty() && bay != onlyBay && !bay.ends_with(" " + onlyBay)) continue;
@@ -189,6 +190,12 @@ int main(int argc, char** argv) {
         const autopilot::MapResult r = autopilot::DriveMap(id, o);
         PrintRow(r, opt.style.name);
         failed += r.solved ? 0 : 1;
+        ++driven;
+      }
+      if (bays > 0 && driven == 0) {
+        // A parked car of this layout may stand in it, or there is no such bay.
+        std::fprintf(stderr, "challenge/%u: no free bay named %s\n", seed, onlyBay.c_str());
+        ++failed;
       }
     }
   }
