@@ -236,7 +236,7 @@ struct Runner {
     const double lock = std::min(model.car.maxSteerDeg * 0.8, 34.0) * M_PI / 180;
     turningRadius = 1.12 * model.car.wheelBase / std::tan(lock);
     hurry = map.gameMode == GM_CHALLENGE;
-    limits.arc = std::min(opt.style.cruise, 1.8);
+    limits.arc = std::min(opt.style.cruise, limits.arc);  // a careful style stays careful
     return true;
   }
 
@@ -541,7 +541,8 @@ struct Runner {
         const double steer = std::atan(model.car.wheelBase * kappa) * 180 / M_PI;
         ctl.Wheel(std::clamp(steer / model.car.maxSteerDeg, -1.0, 1.0) * game::HandleButton::kMaxAngle);
 
-        // Speed: the style's cruise, slowing toward the end of the stretch.
+        // Speed: the style's cruise, slowing toward the end of the stretch; in a hurry, the
+        // stretch's own profile (the challenge has no movers to dash past).
         double vt = std::min(dash ? std::max(kDash, opt.style.cruise) : opt.style.cruise, 0.35 + 0.9 * std::sqrt(remaining));
         if (piece.dir < 0) vt = std::min(vt, kReverse);  // backing up: the car follows worse
         if (hurry) vt = profile[at];
