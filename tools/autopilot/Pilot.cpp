@@ -21,6 +21,7 @@
 #include "game/vehicle/HandleButton.h"
 #include "game/vehicle/PlayerController.h"
 #include "tools/autopilot/Planner.h"
+#include "tools/autopilot/SpeedProfile.h"
 
 namespace autopilot {
 
@@ -149,6 +150,10 @@ struct Runner {
   int shot = 0;
   double nextShot = 0;
   std::vector<P2> moverLast;
+  // Against the play's clock (the challenge) the car drives as a player in a hurry: fast on the
+  // straights, braking for the arcs and the stretch's end, and on the quickest of a few paths.
+  bool hurry = false;
+  SpeedLimits limits;
 
   Runner(const MapId& m, const RunOptions& o) : map(m), opt(o) { res.map = m.label; }
 
@@ -230,6 +235,8 @@ struct Runner {
     // a good margin over that.
     const double lock = std::min(model.car.maxSteerDeg * 0.8, 34.0) * M_PI / 180;
     turningRadius = 1.12 * model.car.wheelBase / std::tan(lock);
+    hurry = map.gameMode == GM_CHALLENGE;
+    limits.arc = std::min(opt.style.cruise, limits.arc);  // a careful style stays careful
     return true;
   }
 
@@ -246,6 +253,10 @@ struct Runner {
       engine::Engine::Frame();
     }
     return why = "the play did not start (its start popup stayed open)", false;
+  }
+
+  GapAt GapOf() const {
+    return [this](const Pose& p) { return clear->Gap(p); };
   }
 
   Plan PlanTo(const std::vector<Pose>& goals, bool tight) {
@@ -268,6 +279,10 @@ struct Runner {
       req.margin = margins[i];
       req.turningRadius = turningRadius;
       req.timeLimit = times[i];
+      if (hurry) {
+        req.attempts = kHurryAttempts;
+        req.cost = [this](const Plan& p) { return DriveTime(p, turningRadius, limits, kPerChange, GapOf()); };
+      }
       plan = PlanPath(model, *clear, req);
       if (plan.ok || plan.why.find("starts against") != std::string::npos) break;
     }
@@ -287,6 +302,12 @@ struct Runner {
   bool dash = false;
   static constexpr double kDash = 3.2;
   static constexpr double kReverse = 1.6;  // top speed backing up
+  static constexpr double kHurryLook = 12;  // points of path looked ahead per m/s, in a hurry
+  static constexpr double kPerChange = 2.0;  // seconds a change of direction costs: stop, lever, start
+  // How much more the car must be steered than its geometry says to hold an arc: at 1.3 its
+  // offset on the planner's arcs is half that at 1.0, the heading error still under 2 degrees.
+  static constexpr double kUndersteer = 1.3;
+  static constexpr int kHurryAttempts = 8;  // paths planned for each mission in a hurry, the quickest kept
 
   void Observe() {
     tracks.resize(model.movers.size());
@@ -470,6 +491,7 @@ struct Runner {
         }
         Step();
       }
+      const std::vector<double> profile = hurry ? SpeedProfile(piece, turningRadius, limits, GapOf()) : std::vector<double>{};
       size_t at = 0;
       double stuckFor = 0, waitingFor = 0, ignoreMovers = 0;
       for (;;) {
@@ -487,14 +509,18 @@ struct Runner {
         at = bestK;
         if (best > 1.0) return why = "off the path", Outcome::kReplan;
         const PathPoint& end = piece.points.back();
-        // Progress past the end along the end's heading counts as arrived.
+        // Progress past the end along the end's heading counts as arrived. A stretch that loops
+        // round may start beyond its end's line: in a hurry (on the quickest paths, which often
+        // loop) only the last metre and a half counts. The stages' table was made without it.
         const double past = ((p.x - end.x) * std::cos(end.yaw) + (p.y - end.y) * std::sin(end.yaw)) * piece.dir;
         const double remaining = std::max(0.0, piece.Length() - piece.points[at].s);
-        if (remaining < 0.03 || past > -0.03) break;
+        if (remaining < 0.03 || (past > -0.03 && (!hurry || remaining < 1.5))) break;
 
         // Steering: the path's own curvature, corrected for the car's offset and heading error
         // (stable forward and backward: the heading term changes sign with the direction).
-        const size_t ahead = std::min(piece.points.size() - 1, at + static_cast<size_t>(std::clamp(std::abs(v) * 6, 2.0, 12.0)));
+        // In a hurry the car looks farther ahead: it turns in late and runs wide out of an arc otherwise.
+        const double look = hurry ? std::clamp(std::abs(v) * kHurryLook, 2.0, 30.0) : std::clamp(std::abs(v) * 6, 2.0, 12.0);
+        const size_t ahead = std::min(piece.points.size() - 1, at + static_cast<size_t>(look));
         const PathPoint& ref = piece.points[at];
         double kappaRef = 0;
         if (ahead > at) {
@@ -504,15 +530,23 @@ struct Runner {
         const P2 pathLeft{-std::sin(ref.yaw), std::cos(ref.yaw)};
         const double eLat = Dot(P2{p.x - ref.x, p.y - ref.y}, pathLeft);
         const double eHead = WrapAngle(p.yaw - ref.yaw);
-        const double kappa = kappaRef - piece.dir * 2.2 * eHead - 1.3 * eLat;
+        // The car turns wider than its geometry: in a hurry the arc's own steering is scaled up by
+        // that much, so the car does not need an offset to hold it.
+        const double feedForward = hurry ? kUndersteer : 1.0;
+        const double kappa = feedForward * kappaRef - piece.dir * 2.2 * eHead - 1.3 * eLat;
         lastTrack = {eLat, eHead * 180 / M_PI, remaining, static_cast<double>(piece.dir), static_cast<double>(pi)};
+        if (std::getenv("AUTOPILOT_TRACE") && std::string(std::getenv("AUTOPILOT_TRACE")) == "6" && static_cast<int>(t * 60) % 10 == 0)
+          std::fprintf(stderr, "t %.2f piece %zu dir %d v %.2f off %.2f head %.1f rem %.2f kref %.3f gap %.2f\n", t, pi, piece.dir, v, eLat,
+                       eHead * 180 / M_PI, remaining, kappaRef, clear->Gap(p));
         const double steer = std::atan(model.car.wheelBase * kappa) * 180 / M_PI;
         ctl.Wheel(std::clamp(steer / model.car.maxSteerDeg, -1.0, 1.0) * game::HandleButton::kMaxAngle);
 
-        // Speed: the style's cruise, slowing toward the end of the stretch.
+        // Speed: the style's cruise, slowing toward the end of the stretch; in a hurry, the
+        // stretch's own profile (the challenge has no movers to dash past).
         double vt = std::min(dash ? std::max(kDash, opt.style.cruise) : opt.style.cruise, 0.35 + 0.9 * std::sqrt(remaining));
         if (piece.dir < 0) vt = std::min(vt, kReverse);  // backing up: the car follows worse
-        if (last && bay) vt = std::min(vt, 0.3 + 0.5 * std::sqrt(remaining));
+        if (hurry) vt = profile[at];
+        if (last && bay) vt = std::min(vt, 0.3 + (hurry ? 0.8 : 0.5) * std::sqrt(remaining));
         bool stationary = true;
         bool hold = ignoreMovers <= 0 && MoverAhead(piece, at, v, stationary);
         if (hold) {
@@ -580,6 +614,11 @@ struct Runner {
       const Outcome o = Follow(plan, mission, why);
       if (o == Outcome::kDone) return true;
       if (o == Outcome::kFailed) return false;
+      if (std::getenv("AUTOPILOT_TRACE")) {
+        const Pose p = model.CarPose();
+        std::fprintf(stderr, "%s t %.2f plans again (%s) at %.2f %.2f %.1f deg: the plan was %.1f m in %zu pieces\n",
+                     mission.name.c_str(), t, why.c_str(), p.x, p.y, p.yaw * 180 / M_PI, plan.length, plan.pieces.size());
+      }
       ++res.replans;
       tight = true;
     }
@@ -610,6 +649,8 @@ struct Runner {
     res.missions = static_cast<int>(model.missions.size());
     if (map.gameMode == GM_CHALLENGE) {
       // One bay of the lot, driven from the start; the others stay open.
+      if (opt.challengeBay < 0)
+        for (const Mission& m : model.missions) res.bays.push_back(m.name);
       if (opt.challengeBay < 0 || opt.challengeBay >= res.missions) {
         res.reason = "no such bay";
         return res;

@@ -4,6 +4,7 @@
 // obstacles, and parks with the lever at park.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace autopilot {
 
@@ -46,6 +47,7 @@ struct MapResult {
   int missionsDone = 0;
   int replans = 0;
   double waited = 0;  // game seconds held for moving obstacles
+  std::vector<std::string> bays;  // the challenge's remaining bays, in order, when no bay was asked for
 };
 
 // Builds the map, drives it, and reports. Never hangs: the play stops at the time limit.

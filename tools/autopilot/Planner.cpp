@@ -124,6 +124,46 @@ void Sample(const ob::ReedsSheppStateSpace& space, double rho, const ob::State* 
   }
 }
 
+// The planner's solution shortcut, sampled into pieces of one direction each, with its length
+// and its narrowest gap.
+Plan Finished(og::SimpleSetup& ss, const ob::ReedsSheppStateSpace& space, double turningRadius, const Clearance& clear) {
+  Plan plan;
+  og::PathGeometric& path = ss.getSolutionPath();
+  // Shortcutting by a fixed number of steps, not by the clock: the same seed gives the same path
+  // however busy the machine is.
+  og::PathSimplifier simplifier(ss.getSpaceInformation());
+  simplifier.reduceVertices(path);
+  simplifier.shortcutPath(path);
+  simplifier.reduceVertices(path);
+  for (size_t i = 0; i + 1 < path.getStateCount(); ++i)
+    Sample(space, turningRadius, path.getState(i), path.getState(i + 1), plan.pieces);
+  // Drop pieces too short to drive (a hair of reverse between two forward stretches).
+  std::vector<Piece> kept;
+  for (Piece& p : plan.pieces) {
+    if (p.Length() < 0.02) continue;
+    if (!kept.empty() && kept.back().dir == p.dir) {
+      const double base = kept.back().Length();
+      for (size_t k = 1; k < p.points.size(); ++k) {
+        PathPoint q = p.points[k];
+        q.s += base;
+        kept.back().points.push_back(q);
+      }
+      continue;
+    }
+    kept.push_back(std::move(p));
+  }
+  plan.pieces = std::move(kept);
+  plan.clearance = 1e9;
+  for (const Piece& p : plan.pieces) {
+    plan.length += p.Length();
+    for (size_t k = 0; k < p.points.size(); k += 3)
+      plan.clearance = std::min(plan.clearance, clear.Gap(Pose{p.points[k].x, p.points[k].y, p.points[k].yaw}));
+  }
+  plan.directionChanges = std::max(0, static_cast<int>(plan.pieces.size()) - 1);
+  plan.ok = !plan.pieces.empty();
+  return plan;
+}
+
 }  // namespace
 
 Plan PlanPath(const StageModel& model, const Clearance& clear, const PlanRequest& req) {
@@ -194,52 +234,27 @@ Plan PlanPath(const StageModel& model, const Clearance& clear, const PlanRequest
   }
   ss.setGoal(goal);
   ss.setPlanner(std::make_shared<og::RRTConnect>(ss.getSpaceInformation()));
-  // A budget of planner iterations rather than seconds, so a busy machine plans the same paths;
-  // the clock only guards against a planner that never ends.
-  const long budget = static_cast<long>(req.timeLimit * 10000);
-  long iterations = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(10 * req.timeLimit + 1);
-  const ob::PlannerTerminationCondition ptc([&iterations, budget, deadline] {
-    return ++iterations > budget || std::chrono::steady_clock::now() > deadline;
-  });
-  const ob::PlannerStatus status = ss.solve(ptc);
-  if (status != ob::PlannerStatus::EXACT_SOLUTION) {
-    plan.why = "no path";
-    return plan;
-  }
-  og::PathGeometric& path = ss.getSolutionPath();
-  // Shortcutting by a fixed number of steps, not by the clock: the same seed gives the same path
-  // however busy the machine is.
-  og::PathSimplifier simplifier(ss.getSpaceInformation());
-  simplifier.reduceVertices(path);
-  simplifier.shortcutPath(path);
-  simplifier.reduceVertices(path);
-  for (size_t i = 0; i + 1 < path.getStateCount(); ++i)
-    Sample(*space, req.turningRadius, path.getState(i), path.getState(i + 1), plan.pieces);
-  // Drop pieces too short to drive (a hair of reverse between two forward stretches).
-  std::vector<Piece> kept;
-  for (Piece& p : plan.pieces) {
-    if (p.Length() < 0.02) continue;
-    if (!kept.empty() && kept.back().dir == p.dir) {
-      const double base = kept.back().Length();
-      for (size_t k = 1; k < p.points.size(); ++k) {
-        PathPoint q = p.points[k];
-        q.s += base;
-        kept.back().points.push_back(q);
-      }
-      continue;
+  double bestCost = 1e18;
+  for (int attempt = 0; attempt < std::max(1, req.attempts); ++attempt) {
+    if (attempt > 0) ss.clear();
+    // A budget of planner iterations rather than seconds, so a busy machine plans the same paths;
+    // the clock only guards against a planner that never ends.
+    const long budget = static_cast<long>(req.timeLimit * 10000);
+    long iterations = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(10 * req.timeLimit + 1);
+    const ob::PlannerTerminationCondition ptc([&iterations, budget, deadline] {
+      return ++iterations > budget || std::chrono::steady_clock::now() > deadline;
+    });
+    if (ss.solve(ptc) != ob::PlannerStatus::EXACT_SOLUTION) continue;
+    Plan found = Finished(ss, *space, req.turningRadius, clear);
+    if (!found.ok) continue;
+    const double cost = req.cost ? req.cost(found) : 0.0;
+    if (!plan.ok || cost < bestCost) {
+      bestCost = cost;
+      plan = std::move(found);
     }
-    kept.push_back(std::move(p));
+    if (!req.cost) break;
   }
-  plan.pieces = std::move(kept);
-  plan.clearance = 1e9;
-  for (const Piece& p : plan.pieces) {
-    plan.length += p.Length();
-    for (size_t k = 0; k < p.points.size(); k += 3)
-      plan.clearance = std::min(plan.clearance, clear.Gap(Pose{p.points[k].x, p.points[k].y, p.points[k].yaw}));
-  }
-  plan.directionChanges = std::max(0, static_cast<int>(plan.pieces.size()) - 1);
-  plan.ok = !plan.pieces.empty();
   if (!plan.ok) plan.why = "no path";
   return plan;
 }

@@ -2,6 +2,7 @@
 // Drivable paths for the player's car: forward and reverse manoeuvres on the car's own turning
 // circle (OMPL's Reeds-Shepp space and a sampling planner), checked against the stage's solid
 // footprints and its ground, then cut into pieces of one direction each for the follower.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct PlanRequest {
   // Beats of moving obstacles the car may cross but not drive along (it could never get out of
   // the mover's way there).
   std::vector<std::pair<Rect, P2>> lanes;
+  // Paths planned afresh, the one with the least `cost` kept (the first one found when 1).
+  int attempts = 1;
+  std::function<double(const Plan&)> cost;
 };
 
 // Collision test of the car against the static stage, shared by the planner and the follower.

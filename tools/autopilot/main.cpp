@@ -23,8 +23,9 @@ namespace {
 const char* kUsage =
     "usage: curbside_autopilot [--style careful|steady|quick] [--time-limit S] [--seed N]\n"
     "                          [--challenge-seeds A,B,..] [--sample K] [--all] [--header]\n"
-    "                          [--screenshots PREFIX] MAP...\n"
-    "  MAP: 1..600, M01..M50, challenge\n";
+    "                          [--bay NAME] [--screenshots PREFIX] MAP...\n"
+    "  MAP: 1..600, M01..M50, challenge\n"
+    "  --bay: in the challenge, only the bay of that name (\"ParkingArea 30\" or 30)\n";
 
 std::vector<std::string> AllMaps() {
   std::vector<std::string> out;
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   autopilot::StyleNamed("steady", opt.style);
   std::vector<std::string> maps;
   std::vector<std::uint32_t> challengeSeeds = {1, 2, 3};
+  std::string onlyBay;
   int sample = 0;
   bool header = false;
   for (int i = 1; i < argc; ++i) {
@@ -95,6 +97,8 @@ int main(int argc, char** argv) {
         challengeSeeds.push_back(static_cast<std::uint32_t>(std::strtoul(v.substr(p, q - p).c_str(), nullptr, 10)));
         p = q + 1;
       }
+    } else if (a == "--bay") {
+      onlyBay = value();
     } else if (a == "--sample") {
       sample = std::atoi(value().c_str());
     } else if (a == "--all") {
@@ -169,7 +173,8 @@ int main(int argc, char** argv) {
       autopilot::RunOptions o = opt;
       o.seed = seed;
       o.challengeBay = -1;
-      const int bays = autopilot::DriveMap(id, o).missions;
+      const std::vector<std::string> names = autopilot::DriveMap(id, o).bays;
+      const int bays = static_cast<int>(names.size());
       if (bays <= 0) {
         autopilot::MapResult r;
         r.map = name + "/" + std::to_string(seed);
@@ -177,11 +182,20 @@ int main(int argc, char** argv) {
         PrintRow(r, opt.style.name);
         ++failed;
       }
+      int driven = 0;
       for (int b = 0; b < bays; ++b) {
+        const std::string& bay = names[static_cast<size_t>(b)];
+        if (!onlyBay.empty() && bay != onlyBay && !bay.ends_with(" " + onlyBay)) continue;
         o.challengeBay = b;
         const autopilot::MapResult r = autopilot::DriveMap(id, o);
         PrintRow(r, opt.style.name);
         failed += r.solved ? 0 : 1;
+        ++driven;
+      }
+      if (bays > 0 && driven == 0) {
+        // A parked car of this layout may stand in it, or there is no such bay.
+        std::fprintf(stderr, "challenge/%u: no free bay named %s\n", seed, onlyBay.c_str());
+        ++failed;
       }
     }
   }
