@@ -158,12 +158,14 @@ class AdaptManager : public MonoSingleton<AdaptManager>, public HostMessageRecei
   // The scene switch of a match that starts without its popup; installed by the scene loader.
   static inline AdaptSceneLoad sceneLoad;
 
+  // The lobby and the shop shown again after gold changed, each only when it is open.
+  static void RefreshLobby(bool itemList = false);
+  static void RefreshShop();
+
  private:
   void Dispatch(Entry entry, const std::string& text);
   static void CommonRefresh();
   static void DisconnectTail(GameAction action);
-  static void RefreshLobby(bool itemList = false);
-  static void RefreshShop();
 };
 
 }  // namespace game

@@ -7,7 +7,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Selectable.h"
+#include "engine/Routine.h"
 #include "game/bridge/AdaptManager.h"
+#include "game/bridge/AdsManagerInfo.h"
 #include "game/data/MainManager.h"
 #include "game/data/MetaInfo.h"
 #include "game/data/UIConstants.h"
@@ -143,9 +145,30 @@ void ShopPopup::OnClickGold(int index) {
   engine::Node* b = static_cast<size_t>(index) < _goldButtons.size() ? _goldButtons[static_cast<size_t>(index)].get()
                                                                       : nullptr;
   ClickFeedback(b, UIConstants::DefaultButtonSound);
-  // The host plays the video; a video watched to the end comes back as its reward, which the
-  // bridge adds and shows in the reward popup.
-  if (!AdaptManager::SendRewardAd()) Debug::Log("ShopPopup OnClickGold() : the host took no video request");
+  AdsManagerInfo* ads = AdsManagerInfo::Instance();
+  if (!ads) {
+    Debug::Log("ShopPopup OnClickGold() : no advertising channel; no video asked for");
+    return;
+  }
+  // Only a video watched to the end pays; the popup follows on the channel's node, which outlives
+  // the shop if the player closes it in the meantime.
+  ads->PlayAdsVideo([] {
+    MainManager::Instance()->AddGold(MetaInfo::adsVideoGold);
+    if (AdsManagerInfo* channel = AdsManagerInfo::Instance())
+      engine::Routines::Start(channel->node(), ShowVideoReward());
+  });
+}
+
+engine::Routine ShopPopup::ShowVideoReward() {
+  co_await engine::WaitSeconds{kVideoRewardDelay};
+  const LambdaFunc ok = [] {
+    AdaptManager::RefreshLobby();
+    AdaptManager::RefreshShop();
+  };
+  const Options options{{"title", TextManager::Instance()->GetText(TextList::REWARD_SUCCESS)},
+                        {"gold", MetaInfo::adsVideoGold},
+                        {"ok", ok}};
+  if (!UIManager::Instance()->Show("RewardPopup", options)) Debug::Log("ShopPopup: the reward popup did not open");
 }
 
 void ShopPopup::OnClickPack(int index) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/Node.h"
+#include "engine/Routine.h"
 #include "game/bridge/AdaptTargets.h"
 #include "game/ui/ViewBase.h"
 
@@ -29,6 +30,8 @@ class ShopPopup : public ViewBase, public AdaptShopTarget {
   void OnClickTab(engine::Node* toggle, bool isOn);
   void OnClickClose();
   void OnClickGold(int index);
+  static engine::Routine ShowVideoReward();
+  static constexpr float kVideoRewardDelay = 2.0f;  // game seconds between the video and its popup
   void OnClickPack(int index);
   void OnClickItem1();
 
