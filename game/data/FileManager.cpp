@@ -217,12 +217,11 @@ std::mt19937& FileManager::TrackRandom() {
 }
 
 Consts::RecordCar FileManager::ReadRecordCar(std::int32_t index) {
-  std::int32_t k = Consts::MetaInfo::multiGhostIndex;
-  if (!Consts::MetaInfo::debugRecord || k < 0 || k >= kShippedTracks) {
-    std::uniform_int_distribution<std::int32_t> pick(0, kShippedTracks - 1);
-    k = pick(TrackRandom());
-  }
-  return ReadRecordCar(index, k);
+  // A recording play takes the developer's choice as it is: -1 names no track, so it races
+  // against a ghost that stands still.
+  if (Consts::MetaInfo::debugRecord) return ReadRecordCar(index, Consts::MetaInfo::multiGhostIndex);
+  std::uniform_int_distribution<std::int32_t> pick(0, kShippedTracks - 1);
+  return ReadRecordCar(index, pick(TrackRandom()));
 }
 
 Consts::RecordCar FileManager::ReadRecordCar(std::int32_t index, std::int32_t k) {
@@ -248,10 +247,14 @@ Consts::RecordCar FileManager::ReadRecordCar(std::int32_t index, std::int32_t k)
   return track;
 }
 
-bool FileManager::WriteRecordCar(Consts::RecordCar& recordCar, std::int32_t index) {
+std::string FileManager::StoredTrackText(Consts::RecordCar& recordCar) {
   recordCar.length = static_cast<std::int32_t>(recordCar.listPosition.size());
   recordCar.Scale(10.0f, true);
-  const std::string text = Consts::ToTrackText(recordCar);
+  return Consts::ToTrackText(recordCar);
+}
+
+bool FileManager::WriteRecordCar(Consts::RecordCar& recordCar, std::int32_t index) {
+  const std::string text = StoredTrackText(recordCar);
   // Nothing else makes the folder; a recording play needs it.
   engine::Storage::CreateDirectory("/Json");
   engine::Storage::CreateDirectory("/Json/recordData");

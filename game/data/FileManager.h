@@ -64,6 +64,9 @@ class FileManager : public MonoSingleton<FileManager> {
   // whose file is missing or empty; the record is changed to its stored form (length set, values
   // times 10 cut to whole numbers). The folder is created when missing. False when not written.
   bool WriteRecordCar(Consts::RecordCar& recordCar, std::int32_t index);
+  // The stored form of a recorded track, as WriteRecordCar writes it (the record is changed the
+  // same way); the tools that record the shipped tracks use it too.
+  static std::string StoredTrackText(Consts::RecordCar& recordCar);
   // The draw of the shipped track; tests may seed it.
   static std::mt19937& TrackRandom();
 

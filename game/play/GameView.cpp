@@ -145,7 +145,7 @@ void GameView::SetChild2() {
   gameRoot->GetComponentsInChildren<ParkingArea>(bays, true);
   for (ParkingArea* bay : bays) bay->SetPartners(car, _btnGear.get());
 
-  if (_gameMode == GM_MULTI || MetaInfo::debugRecord) SetUpGhost(car);
+  if (_gameMode == GM_MULTI || MetaInfo::debugRecord) SetUpGhost();
   if (_gameMode == GM_CHALLENGE) {
     startPos = car->position();
     startRotate = car->eulerAngles();

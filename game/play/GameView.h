@@ -169,6 +169,9 @@ class GameView : public ViewBase, public PlayReport, public AdaptGameTarget {
   // Merges a window that arrived from the opponent into the ghost's track. A payload that is not
   // a track window (bad text, frames out of range) gets a log line and changes nothing.
   void RecvGhostData(const std::string& str) override;
+  // Gives the ghost a track and builds its car; frame 0 becomes this car's pose (at the start of
+  // the play, its start pose). False when the play has no ghost or no car.
+  bool GiveGhostTrack(::Consts::RecordCar track, std::int32_t carIndex);
   // The last payload built by SendGhostData (tests and the console read it).
   const std::string& lastGhostPayload() const { return _lastGhostPayload; }
 
@@ -200,7 +203,7 @@ class GameView : public ViewBase, public PlayReport, public AdaptGameTarget {
   void SettleStage();
   void SettleChallenge();
   void SettleMulti();
-  void SetUpGhost(engine::Node* car);
+  void SetUpGhost();
   // One tick of the ghost: records this car, steps the ghost; true when the ghost has ended it.
   bool GhostTick();
   LambdaFunc SceneChangeTo(const std::string& path, std::int32_t stageNumber, GameMode gm, std::int32_t pointType,

@@ -22,7 +22,7 @@ constexpr size_t kSendWindow = 5;
 constexpr float kTextScale = 10.0f;
 }  // namespace
 
-void GameView::SetUpGhost(engine::Node* car) {
+void GameView::SetUpGhost() {
   engine::Node* players = engine::Scene::FindIncludingInactive("Player");
   engine::Node* node = engine::Instantiate(kGhostTemplate, players);
   if (!node) {
@@ -34,14 +34,24 @@ void GameView::SetUpGhost(engine::Node* car) {
     Debug::Log(std::string("GameView SetChild2() : ") + kGhostTemplate + " has no GhostObject; one is added");
     ghost = node->AddComponent<GhostObject>();
   }
-  std::int32_t carIndex = 0;
+  _ghost = ghost;
   if (_isRealMulti) {
     // The opponent's car is not told: every real opponent shows the first car.
-    ghost->SetRecordCar(::Consts::RecordCar{});
+    GiveGhostTrack(::Consts::RecordCar{}, 0);
   } else {
-    ghost->SetRecordCar(FileManager::Instance()->ReadRecordCar(_stageNumber));
-    carIndex = ghost->GetRecordCar().carIndex;
+    ::Consts::RecordCar track = FileManager::Instance()->ReadRecordCar(_stageNumber);
+    const std::int32_t carIndex = track.carIndex;
+    GiveGhostTrack(std::move(track), carIndex);
   }
+}
+
+bool GameView::GiveGhostTrack(::Consts::RecordCar track, std::int32_t carIndex) {
+  GhostObject* ghost = _ghost.get();
+  PlayerController* player = _player.get();
+  if (!ghost || !player) return false;
+  engine::Node* car = player->node();
+  engine::Node* node = ghost->node();
+  ghost->SetRecordCar(std::move(track));
   ghost->SetCar(carIndex);
   if (engine::Node* model = node->GetChild(0))
     if (engine::Node* shadow = model->Find("Shadow")) engine::Node::DestroyImmediate(shadow);
@@ -50,7 +60,7 @@ void GameView::SetUpGhost(engine::Node* car) {
   node->SetPosition(car->position());
   node->SetEulerAngles(car->eulerAngles());
   node->SetLocalScale(car->localScale());
-  _ghost = ghost;
+  return true;
 }
 
 bool GameView::GhostTick() {

@@ -16,6 +16,7 @@
 #include "engine/Engine.h"
 #include "engine/Storage.h"
 #include "game/Game.h"
+#include "tools/autopilot/GhostRecorder.h"
 #include "tools/autopilot/Pilot.h"
 
 namespace {
@@ -23,8 +24,10 @@ namespace {
 const char* kUsage =
     "usage: curbside_autopilot [--style careful|steady|quick] [--time-limit S] [--seed N]\n"
     "                          [--challenge-seeds A,B,..] [--sample K] [--all] [--header]\n"
-    "                          [--screenshots PREFIX] MAP...\n"
-    "  MAP: 1..600, M01..M50, challenge\n";
+    "                          [--screenshots PREFIX] [--record-ghosts DIR] MAP...\n"
+    "  MAP: 1..600, M01..M50, challenge\n"
+    "  --record-ghosts DIR: drives multi maps (all when none is given) against a ghost that stands\n"
+    "  still and writes each won match's track to DIR/<map>_<k>.json, k 0 careful, 1 steady, 2 quick\n";
 
 std::vector<std::string> AllMaps() {
   std::vector<std::string> out;
@@ -103,6 +106,8 @@ int main(int argc, char** argv) {
       header = true;
     } else if (a == "--screenshots") {
       opt.screenshotPrefix = value();
+    } else if (a == "--record-ghosts") {
+      opt.ghostDir = value();
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -124,6 +129,19 @@ int main(int argc, char** argv) {
     for (const auto& m : all) std::fprintf(stderr, " %s", m.c_str());
     std::fprintf(stderr, "\n");
   }
+  if (!opt.ghostDir.empty()) {
+    if (maps.empty())
+      for (int i = 1; i <= 50; ++i) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "M%02d", i);
+        maps.push_back(buf);
+      }
+    for (const std::string& m : maps)
+      if (autopilot::MapId id; !autopilot::ParseMapId(m, id) || id.gameMode != 2) {
+        std::fprintf(stderr, "--record-ghosts records multi maps only, not %s\n%s", m.c_str(), kUsage);
+        return 2;
+      }
+  }
   if (maps.empty() && !header) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -141,6 +159,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine::Storage::SetRoot(dir);
+  if (!opt.ghostDir.empty()) {
+    std::string why;
+    if (!autopilot::RaceAgainstNoOne(std::filesystem::path(dir) / "overlay", why)) {
+      std::fprintf(stderr, "%s\n", why.c_str());
+      return 1;
+    }
+  }
   engine::Engine::headless = true;
   engine::RegisterEngineCommands();
   game::Boot();
