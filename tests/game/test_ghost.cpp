@@ -24,6 +24,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/EventSystem.h"
+#include "game/bridge/AdaptManager.h"
 #include "game/data/FileManager.h"
 #include "game/data/MetaInfo.h"
 #include "game/data/RecordCar.h"
@@ -498,7 +499,11 @@ TEST_F(GhostMatchTest, ASentWindowIsWhatTheOtherSideReplays) {
   ShipAll(StraightTrack(1));
   GameView* receiver = Play();
   ASSERT_TRUE(receiver);
-  for (size_t i = 0; i < payloads.size(); ++i)
+  // The first through the bridge, as the host hands a cross-data message on.
+  AdaptManager::Instance()->Receive(RECVTYPE::GAME_CROSSDATA, 0, {payloads[0]}, {});
+  EXPECT_EQ(receiver->_ghost->GetRecordCar().listPosition.size(), 1u);
+  ExpectNear(receiver->_ghost->GetRecordCar().listPosition[0], poses[0], 0.01f);
+  for (size_t i = 1; i < payloads.size(); ++i)
     if (i != 3) receiver->RecvGhostData(payloads[i]);
   const RecordCar& t = receiver->_ghost->GetRecordCar();
   ASSERT_GE(t.listPosition.size(), poses.size());
