@@ -215,7 +215,9 @@ TEST_F(GhostFilesTest, AShippedTrackThatCannotBeUsedGivesAGhostThatStandsStill) 
     EXPECT_TRUE(t.listPosition.empty());
     EXPECT_EQ(t.gameClearFrame, -1);
     EXPECT_EQ(t.carIndex, -1);
-    if (r.logged) EXPECT_TRUE(LogSince(mark, r.logged));
+    if (r.logged) {
+      EXPECT_TRUE(LogSince(mark, r.logged));
+    }
   }
   Ship("77_1.json", good);
   EXPECT_EQ(FileManager::Instance()->ReadRecordCar(77, 1).listPosition.size(), 1u);
@@ -515,11 +517,18 @@ TEST_F(GhostMatchTest, AMalformedPayloadIsLoggedAndChangesNothing) {
   ShipAll(StraightTrack(9));
   GameView* view = Play();
   ASSERT_TRUE(view && view->_ghost.get());
-  const auto pose = [](int x) { return "{\"x\":" + std::to_string(x) + ",\"y\":0,\"z\":0}"; };
-  const auto window = [&](const std::string& head, int frames) {
-    std::string p, a;
-    for (int i = 0; i < frames; ++i) p += (i ? "," : "") + pose(i), a += (i ? "," : "") + pose(0);
-    return "{" + head + "\"listPosition\":[" + p + "],\"listEulerAngles\":[" + a + "]}";
+  // A window of `frames` poses x = 0, 1, 2, ... (angles all 0) after the keys in `head`.
+  const auto window = [](const std::string& head, int frames) {
+    engine::Json p = engine::Json::array(), a = engine::Json::array();
+    for (int i = 0; i < frames; ++i) {
+      p.push_back(engine::Json{{"x", i}, {"y", 0}, {"z", 0}});
+      a.push_back(engine::Json{{"x", 0}, {"y", 0}, {"z", 0}});
+    }
+    std::string text = "{";
+    text.append(head);
+    text.append("\"listPosition\":").append(engine::DumpJson(p));
+    text.append(",\"listEulerAngles\":").append(engine::DumpJson(a)).append("}");
+    return text;
   };
   const std::string rows[] = {
       "",
