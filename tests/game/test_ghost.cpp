@@ -25,6 +25,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/EventSystem.h"
 #include "game/bridge/AdaptManager.h"
+#include "game/bridge/HostActivity.h"
 #include "game/data/FileManager.h"
 #include "game/data/MetaInfo.h"
 #include "game/data/RecordCar.h"
@@ -445,6 +446,13 @@ TEST_F(GhostMatchTest, TheGhostStartsFromThePlayersOwnStartWithTheTracksCar) {
   ASSERT_TRUE(view && view->_ghost.get());
   EXPECT_EQ(view->_ghost->_carIndex, 0);
   EXPECT_EQ(view->_ghost->GetRecordCar().listPosition.size(), 1u);
+  // Each tick's window goes to the opponent as a cross-data message.
+  HostActivity::TakeJournal();
+  RunTicks(view, 1);
+  bool sent = false;
+  for (const auto& line : HostActivity::TakeJournal())
+    sent = sent || (line.find("recv(28, ") != std::string::npos && line.find("listPosition") != std::string::npos);
+  EXPECT_TRUE(sent);
 }
 
 TEST_F(GhostMatchTest, TheGhostsEndDecidesTheMatchAtItsTick) {
