@@ -15,9 +15,9 @@ namespace autopilot {
 // The track number a style records: careful 0, steady 1, quick 2; -1 for another name.
 int GhostTrackIndex(const std::string& styleName);
 
-// Makes `overlay` a resource overlay in which every shipped track is empty, so that the matches
-// driven for recording race against a ghost that stands still: a new track never depends on the
-// tracks recorded before it, nor on which of them the play draws.
+// Makes `overlay` a resource overlay in which every shipped track is empty, so that the multi
+// matches race against a ghost that stands still: a map's proof and a new track never depend on
+// the tracks recorded before, nor on which of them the play draws.
 bool RaceAgainstNoOne(const std::filesystem::path& overlay, std::string& why);
 
 // Writes the match's track to `dir`/<map number>_<track number>.json (replacing it whole): a won

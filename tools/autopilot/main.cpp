@@ -26,8 +26,9 @@ const char* kUsage =
     "                          [--challenge-seeds A,B,..] [--sample K] [--all] [--header]\n"
     "                          [--screenshots PREFIX] [--record-ghosts DIR] MAP...\n"
     "  MAP: 1..600, M01..M50, challenge\n"
-    "  --record-ghosts DIR: drives multi maps (all when none is given) against a ghost that stands\n"
-    "  still and writes each won match's track to DIR/<map>_<k>.json, k 0 careful, 1 steady, 2 quick\n";
+    "  Multi matches are raced against a ghost that stands still.\n"
+    "  --record-ghosts DIR: drives multi maps (all when none is given) and writes each match's track\n"
+    "  to DIR/<map>_<k>.json, k 0 careful, 1 steady, 2 quick\n";
 
 std::vector<std::string> AllMaps() {
   std::vector<std::string> out;
@@ -159,12 +160,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine::Storage::SetRoot(dir);
-  if (!opt.ghostDir.empty()) {
-    std::string why;
-    if (!autopilot::RaceAgainstNoOne(std::filesystem::path(dir) / "overlay", why)) {
-      std::fprintf(stderr, "%s\n", why.c_str());
-      return 1;
-    }
+  // A map is proven, and a ghost track recorded, against a ghost that stands still: the drawn
+  // opponent is no part of the map, and a quick ghost would end a careful drive early.
+  if (std::string why; !autopilot::RaceAgainstNoOne(std::filesystem::path(dir) / "overlay", why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
   }
   engine::Engine::headless = true;
   engine::RegisterEngineCommands();
