@@ -10,6 +10,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Storage.h"
+#include "game/data/MetaInfo.h"
 #include "game/support/TextList.h"
 
 namespace game {
@@ -206,6 +207,72 @@ bool FileManager::WriteUserInfo(Consts::UserInfo& userInfo) {
 
 bool FileManager::WriteHardInfo(const Consts::HardWareInfo& info) {
   return WriteFile(Consts::ToDocument(info), kHardInfoPath);
+}
+
+// ---------------------------------------------------------------- ghost tracks
+
+std::mt19937& FileManager::TrackRandom() {
+  static std::mt19937 rng(std::random_device{}());
+  return rng;
+}
+
+Consts::RecordCar FileManager::ReadRecordCar(std::int32_t index) {
+  // A recording play takes the developer's choice as it is: -1 names no track, so it races
+  // against a ghost that stands still.
+  if (Consts::MetaInfo::debugRecord) return ReadRecordCar(index, Consts::MetaInfo::multiGhostIndex);
+  std::uniform_int_distribution<std::int32_t> pick(0, kShippedTracks - 1);
+  return ReadRecordCar(index, pick(TrackRandom()));
+}
+
+Consts::RecordCar FileManager::ReadRecordCar(std::int32_t index, std::int32_t k) {
+  const std::string path = "Json/recordData/" + std::to_string(index) + "_" + std::to_string(k);
+  if (!engine::Resources::Find(path, {".json"})) {
+    Debug::Log("FileManager.ReadRecordCar: no track " + path + "; the ghost stands still");
+    return {};
+  }
+  auto bytes = engine::Resources::ReadBytes(path, {".json"}, Consts::RecordCar::kMaxTextBytes);
+  if (!bytes) {
+    Debug::Log("FileManager.ReadRecordCar: " + path + " is larger than " + std::to_string(Consts::RecordCar::kMaxTextBytes) +
+               " bytes; the ghost stands still");
+    return {};
+  }
+  if (bytes->empty()) return {};
+  Consts::RecordCar track;
+  std::string why;
+  if (!Consts::ParseTrackText(*bytes, track, why)) {
+    Debug::Log("FileManager.ReadRecordCar: " + path + " " + why + "; the ghost stands still");
+    return {};
+  }
+  track.Divide(10.0f);
+  return track;
+}
+
+std::string FileManager::StoredTrackText(Consts::RecordCar& recordCar) {
+  recordCar.length = static_cast<std::int32_t>(recordCar.listPosition.size());
+  recordCar.Scale(10.0f, true);
+  return Consts::ToTrackText(recordCar);
+}
+
+bool FileManager::WriteRecordCar(Consts::RecordCar& recordCar, std::int32_t index) {
+  const std::string text = StoredTrackText(recordCar);
+  // Nothing else makes the folder; a recording play needs it.
+  engine::Storage::CreateDirectory("/Json");
+  engine::Storage::CreateDirectory("/Json/recordData");
+  constexpr int kMaxNumber = 1000;
+  for (int n = 0; n < kMaxNumber; ++n) {
+    const std::string path = kRecordDataFolder + std::to_string(index) + "_" + std::to_string(n) + ".json";
+    // One byte tells an empty file from a used one.
+    const auto old = engine::Storage::ReadFile(path, 1);
+    const bool free = old.status == engine::Storage::ReadStatus::Missing ||
+                      (old.status == engine::Storage::ReadStatus::Ok && old.data.empty());
+    if (!free) continue;
+    const bool ok = WriteFile(text, path);
+    if (ok) Debug::Log("FileManager.WriteRecordCar: track of map " + std::to_string(index) + " written to " + path);
+    return ok;
+  }
+  Debug::Log("FileManager.WriteRecordCar: map " + std::to_string(index) + " has " + std::to_string(kMaxNumber) +
+             " tracks already; this one is not written");
+  return false;
 }
 
 // ---------------------------------------------------------------- device identifier

@@ -4,12 +4,14 @@
 // old or the new document, never a torn one. A stored document that cannot be used is moved
 // aside under a dated name beside it, never deleted, and the game goes on with a fresh record.
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game/data/Consts.h"
 #include "game/data/HardWareInfo.h"
+#include "game/data/RecordCar.h"
 #include "game/data/UserInfo.h"
 #include "game/ui/MonoSingleton.h"
 
@@ -47,6 +49,26 @@ class FileManager : public MonoSingleton<FileManager> {
   // The messages of one language from the text table "Json/textData"; empty for a number outside
   // LANGUAGE or a table without that language.
   std::vector<std::string> ReadText(Consts::LANGUAGE languageCode);
+
+  // Ghost tracks. The shipped ones are resources "Json/recordData/" + index + "_" + k, k one of
+  // kShippedTracks; a recording play writes its own under kRecordDataFolder in the save location.
+  static constexpr const char* kRecordDataFolder = "/Json/recordData/";
+  static constexpr std::int32_t kShippedTracks = 3;
+  // A shipped track of multi map `index`: MetaInfo.multiGhostIndex while debugRecord is set,
+  // otherwise one of the three at random. Positions and angles in real units.
+  Consts::RecordCar ReadRecordCar(std::int32_t index);
+  // Shipped track k of map `index`. A missing, empty, too big or malformed one is a fresh track
+  // (no frames: the ghost stands still), with a log line for the last two.
+  Consts::RecordCar ReadRecordCar(std::int32_t index, std::int32_t k);
+  // Writes a recorded track to kRecordDataFolder + index + "_" + n + ".json", n the first number
+  // whose file is missing or empty; the record is changed to its stored form (length set, values
+  // times 10 cut to whole numbers). The folder is created when missing. False when not written.
+  bool WriteRecordCar(Consts::RecordCar& recordCar, std::int32_t index);
+  // The stored form of a recorded track, as WriteRecordCar writes it (the record is changed the
+  // same way); the tools that record the shipped tracks use it too.
+  static std::string StoredTrackText(Consts::RecordCar& recordCar);
+  // The draw of the shipped track; tests may seed it.
+  static std::mt19937& TrackRandom();
 
   // --- document readers, free of files (the fuzz target and tests use them) ---
   // False, with the reason, when `text` is not a document of the record. On success the record

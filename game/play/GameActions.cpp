@@ -8,6 +8,7 @@
 #include "engine/Log.h"
 #include "engine/Time.h"
 #include "game/data/Consts.h"
+#include "game/data/FileManager.h"
 #include "game/data/MainManager.h"
 #include "game/data/MetaInfo.h"
 #include "game/play/GameView.h"
@@ -276,7 +277,7 @@ void GameView::SettleMulti() {
   else if (MetaInfo::debugRecord) {
     if (_remainMissionCount < 1) _myRecord.gameClearFrame = _ghostFrame;
     else if (lives == 0) _myRecord.gameOverFrame = _ghostFrame;
-    // Writing recorded tracks comes with the ghost replay.
+    FileManager::Instance()->WriteRecordCar(_myRecord, _stageNumber);
   }
   const bool won = _remainMissionCount < 1;
   RunClock(false);

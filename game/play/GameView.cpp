@@ -145,8 +145,7 @@ void GameView::SetChild2() {
   gameRoot->GetComponentsInChildren<ParkingArea>(bays, true);
   for (ParkingArea* bay : bays) bay->SetPartners(car, _btnGear.get());
 
-  // The ghost replay has no car of its own yet: a multi match and a recording play keep their
-  // own track only.
+  if (_gameMode == GM_MULTI || MetaInfo::debugRecord) SetUpGhost();
   if (_gameMode == GM_CHALLENGE) {
     startPos = car->position();
     startRotate = car->eulerAngles();
@@ -354,19 +353,10 @@ engine::Routine GameView::TimerUpdate(float timer) {
   co_await engine::WaitSeconds{kClockTick};
   while (true) {
     _playTime -= kClockTick;
-    if (MetaInfo::debugRecord || _gameMode == GM_MULTI) {
-      if (PlayerController* p = _player.get()) {
-        _myRecord.listPosition.push_back(p->node()->position());
-        _myRecord.listEulerAngles.push_back(p->node()->eulerAngles());
-        _myRecord.length = static_cast<std::int32_t>(_myRecord.listPosition.size());
-      }
-      // With no ghost car the answer stays "no data" (-1), so only the clock ends the match.
-      if (_ghostStatus == 2 || _ghostStatus == 3) {
-        if ((_gameMode == GM_CHALLENGE || _gameMode == GM_MULTI) && _gP == GP_PLAYING) RunGameAction(GA_GAMECLEAR);
-        _clockRunning = false;
-        co_return;
-      }
-      if (_gameMode == GM_MULTI) SendGhostData();
+    if ((MetaInfo::debugRecord || _gameMode == GM_MULTI) && GhostTick()) {
+      if ((_gameMode == GM_CHALLENGE || _gameMode == GM_MULTI) && _gP == GP_PLAYING) RunGameAction(GA_GAMECLEAR);
+      _clockRunning = false;
+      co_return;
     }
     ++_ghostFrame;
     if (_playTime >= 0) {
@@ -377,20 +367,6 @@ engine::Routine GameView::TimerUpdate(float timer) {
     if ((_gameMode == GM_CHALLENGE || _gameMode == GM_MULTI) && _gP == GP_PLAYING) RunGameAction(GA_GAMECLEAR);
     _clockRunning = false;
     co_return;
-  }
-}
-
-void GameView::SendGhostData() {
-  constexpr size_t kWindow = 5;
-  if (PlayerController* p = _player.get()) {
-    _mySendRecord.listPosition.push_back(p->node()->position());
-    _mySendRecord.listEulerAngles.push_back(p->node()->eulerAngles());
-  }
-  _mySendRecord.carIndex = _myRecord.carIndex;
-  while (_mySendRecord.listPosition.size() > kWindow) {
-    _mySendRecord.listPosition.erase(_mySendRecord.listPosition.begin());
-    _mySendRecord.listEulerAngles.erase(_mySendRecord.listEulerAngles.begin());
-    ++_mySendRecord.length;
   }
 }
 

@@ -17,9 +17,10 @@
 #include "engine/Math.h"
 #include "engine/Node.h"
 #include "engine/Routine.h"
+#include "game/bridge/AdaptTargets.h"
 #include "game/data/GameTypes.h"
 #include "game/data/HardWareInfo.h"
-#include "game/play/RecordCar.h"
+#include "game/data/RecordCar.h"
 #include "game/ui/Options.h"
 #include "game/ui/ViewBase.h"
 #include "game/vehicle/ItemObject.h"
@@ -43,7 +44,7 @@ class HandleButton;
 class PlayerController;
 class TutorialPointerImage;
 
-class GameView : public ViewBase, public PlayReport {
+class GameView : public ViewBase, public PlayReport, public AdaptGameTarget {
   CURBSIDE_COMPONENT(GameView)
  public:
   static const char* GetViewName() { return "GameView"; }
@@ -75,7 +76,7 @@ class GameView : public ViewBase, public PlayReport {
   engine::Ref<engine::Camera> _leftCamera;
   engine::Ref<engine::Camera> _rightCamera;
   engine::Ref<engine::Camera> _backCamera;
-  engine::Ref<GhostObject> _ghost;  // the opponent's ghost car; none until the ghost replay exists
+  engine::Ref<GhostObject> _ghost;  // the opponent's ghost car, or none
   std::int32_t _ghostStatus = -1;
   std::int32_t _missionClearCount = 0;
   engine::Vec3 startPos{0};
@@ -155,10 +156,24 @@ class GameView : public ViewBase, public PlayReport {
 
   // ---- game actions (GameActions.cpp)
   void RunGameAction(GameAction action, const Options* pDic = nullptr);
+  // The bridge's form (the two disconnects).
+  void RunGameAction(GameAction action, const Options& options) override { RunGameAction(action, &options); }
   // Advert point type of the mode and stage for SetFullAds: 0, 1, 2 or -1 (none).
   static std::int32_t AdsPointType(GameMode gm, std::int32_t stageNumber);
-  // Builds this tick's window for the opponent; there is no transport yet, so it stays local.
+  // ---- ghost (GameViewGhost.cpp)
+  // Appends this tick's pose to the window for the opponent and hands its track text on.
   void SendGhostData();
+  // The payload's way out: in a match against a real player, the bridge's cross-data message;
+  // against a generated opponent nobody listens.
+  void SendGhostData(const std::string& str);
+  // Merges a window that arrived from the opponent into the ghost's track. A payload that is not
+  // a track window (bad text, frames out of range) gets a log line and changes nothing.
+  void RecvGhostData(const std::string& str) override;
+  // Gives the ghost a track and builds its car; frame 0 becomes this car's pose (at the start of
+  // the play, its start pose). False when the play has no ghost or no car.
+  bool GiveGhostTrack(::Consts::RecordCar track, std::int32_t carIndex);
+  // The last payload built by SendGhostData (tests and the console read it).
+  const std::string& lastGhostPayload() const { return _lastGhostPayload; }
 
   // ---- PlayReport
   engine::Node* ReportNode() const override { return node(); }
@@ -188,6 +203,9 @@ class GameView : public ViewBase, public PlayReport {
   void SettleStage();
   void SettleChallenge();
   void SettleMulti();
+  void SetUpGhost();
+  // One tick of the ghost: records this car, steps the ghost; true when the ghost has ended it.
+  bool GhostTick();
   LambdaFunc SceneChangeTo(const std::string& path, std::int32_t stageNumber, GameMode gm, std::int32_t pointType,
                            bool withNames);
   engine::Node* Shield(const char* name) const;
@@ -199,6 +217,7 @@ class GameView : public ViewBase, public PlayReport {
   engine::NodeRef _cameraTarget;
   std::string _lastMissionText;
   bool _clockRunning = false;
+  std::string _lastGhostPayload;
 };
 
 }  // namespace game

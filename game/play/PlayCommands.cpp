@@ -1,11 +1,14 @@
-// The `play` console command: one JSON line with the state of the running play.
+// The `play` and `ghost` console commands: one JSON line with the state of the running play, and
+// of its ghost.
 #include <cmath>
 
 #include "engine/Console.h"
 #include "engine/Json.h"
 #include "engine/Startup.h"
+#include "game/data/FileManager.h"
 #include "game/data/MainManager.h"
 #include "game/play/GameView.h"
+#include "game/play/GhostObject.h"
 #include "game/vehicle/CameraControlButton.h"
 
 namespace game {
@@ -33,6 +36,8 @@ std::string GameView::PlayStateJson() const {
   j["tutorial"] = _isTutorial;
   j["cameraType"] = cam ? cam->GetCameraType() : MainManager::Instance()->GetHardWareInfo().cameraType;
   j["onParkingArea"] = _isOnParkingArea;
+  j["ghostFrame"] = _ghostFrame;
+  j["ghostStatus"] = _ghostStatus;
   if (!_startError.empty()) j["startError"] = _startError;
   return engine::DumpJson(j);
 }
@@ -50,8 +55,45 @@ void Play(const engine::Console::Args& a) {
   if (!view) return engine::Console::Print("play: no play running (start one with `stage`)");
   engine::Console::Print(view->PlayStateJson());
 }
+
+engine::Json Rounded(const engine::Vec3& v) {
+  auto r = [](float x) { return std::round(static_cast<double>(x) * 100.0) / 100.0; };
+  return engine::Json::array({r(v.x), r(v.y), r(v.z)});
+}
+
+void Ghost(const engine::Console::Args& a) {
+  GameView* view = GameView::Find();
+  GhostObject* ghost = view ? view->_ghost.get() : nullptr;
+  if (!ghost) return engine::Console::Print("ghost: no ghost in this play (a multi match has one)");
+  // `ghost track <k>`: the shipped track k of this map instead of the drawn one, before the start.
+  int k = 0;
+  if (a.size() == 2 && a[0] == "track" && engine::Console::ParseInt(a[1], k)) {
+    if (view->_gP == GP_PLAYING || view->_gP == GP_GAMEEND)
+      return engine::Console::Print("ghost track: only before the play starts");
+    ::Consts::RecordCar track = FileManager::Instance()->ReadRecordCar(view->_stageNumber, k);
+    const std::int32_t car = track.carIndex;
+    view->GiveGhostTrack(std::move(track), car);
+  } else if (!a.empty()) {
+    return engine::Console::PrintUsage("ghost");
+  }
+  const ::Consts::RecordCar& t = ghost->GetRecordCar();
+  engine::Json j = engine::Json::object();
+  j["carIndex"] = ghost->_carIndex;
+  j["car"] = ghost->_carObject.get() ? ghost->_carObject.get()->name() : "";
+  j["frames"] = t.listPosition.size();
+  j["gameClearFrame"] = t.gameClearFrame;
+  j["gameOverFrame"] = t.gameOverFrame;
+  j["status"] = view->_ghostStatus;
+  j["position"] = Rounded(ghost->node()->position());
+  j["eulerAngles"] = Rounded(ghost->node()->eulerAngles());
+  j["moveDistance"] = std::round(static_cast<double>(ghost->_moveDistance) * 100.0) / 100.0;
+  engine::Console::Print(engine::DumpJson(j));
+}
 }  // namespace
 
 }  // namespace game
 
-CURBSIDE_STARTUP(PlayCommands, 100) { engine::Console::Register("play", "play [seed <n>]", game::Play); }
+CURBSIDE_STARTUP(PlayCommands, 100) {
+  engine::Console::Register("play", "play [seed <n>]", game::Play);
+  engine::Console::Register("ghost", "ghost [track <k>]", game::Ghost);
+}

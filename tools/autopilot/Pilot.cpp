@@ -20,6 +20,7 @@
 #include "game/vehicle/GearButton.h"
 #include "game/vehicle/HandleButton.h"
 #include "game/vehicle/PlayerController.h"
+#include "tools/autopilot/GhostRecorder.h"
 #include "tools/autopilot/Planner.h"
 #include "tools/autopilot/SpeedProfile.h"
 
@@ -625,8 +626,8 @@ struct Runner {
     return false;
   }
 
-  // Where a ghost recorder will hook in: a won multi match has the play's own track of this drive
-  // in View()->_myRecord.
+  // A won multi match has the play's own track of this drive in View()->_myRecord; the ghost
+  // recorder writes it when asked to.
   void Finish(bool won, const std::string& why) {
     if (!opt.screenshotPrefix.empty()) {
       Controls::Run("screenshot " + opt.screenshotPrefix + "_end.png");
@@ -638,6 +639,13 @@ struct Runner {
     res.solved = won && res.crashes == 0;
     if (!won) res.reason = why.empty() ? "not won" : why;
     else if (res.crashes > 0) res.reason = "crash";
+    if (map.gameMode == GM_MULTI && !opt.ghostDir.empty() && View()) {
+      std::string whyNot;
+      if (!RecordGhostTrack(*View(), map, opt.style, opt.ghostDir, whyNot))
+        res.solved = false, res.reason = "no ghost track (" + whyNot + ")" + (why.empty() ? "" : ": " + why);
+      else if (!res.solved)
+        res.reason += "; ghost track recorded without a finish";
+    }
   }
 
   MapResult Run() {

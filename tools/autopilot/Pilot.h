@@ -8,7 +8,8 @@
 
 namespace autopilot {
 
-// How the car is driven. Ghost tracks of the multi maps are recorded in each of them.
+// How the car is driven. Ghost tracks of the multi maps are recorded in each of them
+// (GhostRecorder.h).
 struct Style {
   std::string name;
   double cruise = 2.0;   // m/s on open stretches
@@ -32,6 +33,7 @@ struct RunOptions {
   // The challenge: only this bay of the remaining ones (index), or every one when -1.
   int challengeBay = -1;
   std::string screenshotPrefix;  // a chase-camera picture every few seconds when set
+  std::string ghostDir;          // a won multi match writes its ghost track here when set
 };
 
 struct MapResult {

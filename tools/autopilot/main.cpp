@@ -16,6 +16,7 @@
 #include "engine/Engine.h"
 #include "engine/Storage.h"
 #include "game/Game.h"
+#include "tools/autopilot/GhostRecorder.h"
 #include "tools/autopilot/Pilot.h"
 
 namespace {
@@ -23,9 +24,12 @@ namespace {
 const char* kUsage =
     "usage: curbside_autopilot [--style careful|steady|quick] [--time-limit S] [--seed N]\n"
     "                          [--challenge-seeds A,B,..] [--sample K] [--all] [--header]\n"
-    "                          [--bay NAME] [--screenshots PREFIX] MAP...\n"
+    "                          [--bay NAME] [--screenshots PREFIX] [--record-ghosts DIR] MAP...\n"
     "  MAP: 1..600, M01..M50, challenge\n"
-    "  --bay: in the challenge, only the bay of that name (\"ParkingArea 30\" or 30)\n";
+    "  --bay: in the challenge, only the bay of that name (\"ParkingArea 30\" or 30)\n"
+    "  Multi matches are raced against a ghost that stands still.\n"
+    "  --record-ghosts DIR: drives multi maps (all when none is given) and writes each match's track\n"
+    "  to DIR/<map>_<k>.json, k 0 careful, 1 steady, 2 quick\n";
 
 std::vector<std::string> AllMaps() {
   std::vector<std::string> out;
@@ -107,6 +111,8 @@ int main(int argc, char** argv) {
       header = true;
     } else if (a == "--screenshots") {
       opt.screenshotPrefix = value();
+    } else if (a == "--record-ghosts") {
+      opt.ghostDir = value();
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       return 0;
@@ -128,6 +134,19 @@ int main(int argc, char** argv) {
     for (const auto& m : all) std::fprintf(stderr, " %s", m.c_str());
     std::fprintf(stderr, "\n");
   }
+  if (!opt.ghostDir.empty()) {
+    if (maps.empty())
+      for (int i = 1; i <= 50; ++i) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "M%02d", i);
+        maps.push_back(buf);
+      }
+    for (const std::string& m : maps)
+      if (autopilot::MapId id; !autopilot::ParseMapId(m, id) || id.gameMode != 2) {
+        std::fprintf(stderr, "--record-ghosts records multi maps only, not %s\n%s", m.c_str(), kUsage);
+        return 2;
+      }
+  }
   if (maps.empty() && !header) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -145,6 +164,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   engine::Storage::SetRoot(dir);
+  // A map is proven, and a ghost track recorded, against a ghost that stands still: the drawn
+  // opponent is no part of the map, and a quick ghost would end a careful drive early.
+  if (std::string why; !autopilot::RaceAgainstNoOne(std::filesystem::path(dir) / "overlay", why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
+  }
   engine::Engine::headless = true;
   engine::RegisterEngineCommands();
   game::Boot();

@@ -3,6 +3,7 @@
 
     python3 tools/autopilot/prove.py --jobs 8              # all 651 maps, the table and plots
     python3 tools/autopilot/prove.py 1-50 M03 challenge    # some of them
+    python3 tools/autopilot/prove.py --record-ghosts assets/Json/recordData   # the 150 ghost tracks
 
 Each map runs in its own autopilot process (the challenge once per seed of its parked cars);
 progress goes to standard error as maps finish: done of all, solved so far, time left. The table
@@ -71,6 +72,39 @@ def run_one(binary, job, style, limit):
     return rows
 
 
+GHOST_STYLES = ('careful', 'steady', 'quick')  # track numbers 0, 1, 2
+
+
+def record_ghosts(a):
+    """Every multi map (or the ones named) in each style, one process per track, in parallel."""
+    maps = [m for m in expand(a.maps)] if a.maps else expand(['multi'])
+    bad = [m for m in maps if not m.upper().startswith('M')]
+    if bad:
+        print('--record-ghosts records multi maps only, not %s' % ' '.join(bad), file=sys.stderr)
+        return 2
+    out = os.path.abspath(a.record_ghosts)
+    os.makedirs(out, exist_ok=True)
+    jobs = [(m, ['--record-ghosts', out], s) for m in maps for s in GHOST_STYLES]
+    start = time.time()
+    rows = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+        futures = [pool.submit(run_one, a.binary, (m, extra), s, a.time_limit) for m, extra, s in jobs]
+        for done, f in enumerate(concurrent.futures.as_completed(futures), 1):
+            rows += f.result()
+            print('\r%d of %d tracks driven   ' % (done, len(jobs)), end='', file=sys.stderr, flush=True)
+    print(file=sys.stderr)
+    rows.sort(key=lambda r: (sort_key(r[0]), GHOST_STYLES.index(r[1]) if r[1] in GHOST_STYLES else 9))
+    unfinished = [r for r in rows if r[2] != '1' and r[3].endswith('without a finish')]
+    failed = [r for r in rows if r[2] != '1' and r not in unfinished]
+    print('%d of %d ghost tracks recorded in %.0f s with %d processes into %s' %
+          (len(rows) - len(failed), len(jobs), time.time() - start, a.jobs, os.path.relpath(out, ROOT)))
+    for r in unfinished:
+        print('  never finishes: %s %s (%s)' % (r[0], r[1], r[3]))
+    for r in failed:
+        print('  not recorded: %s %s (%s)' % (r[0], r[1], r[3]))
+    return 0 if not failed and len(rows) == len(jobs) else 1
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument('maps', nargs='*', help='maps to prove; all when none')
@@ -81,11 +115,15 @@ def main(argv=None):
     ap.add_argument('--binary', default=os.path.join(ROOT, 'build', 'curbside_autopilot'))
     ap.add_argument('--out', default=os.path.join(RESULTS, 'maps.csv'))
     ap.add_argument('--no-plots', action='store_true')
+    ap.add_argument('--record-ghosts', metavar='DIR',
+                    help='record the ghost tracks of the multi maps (all when none is named) into DIR instead')
     a = ap.parse_args(argv)
     if not os.path.exists(a.binary):
         print('no autopilot at %s: build it first (cmake --build build --target curbside_autopilot)' % a.binary,
               file=sys.stderr)
         return 2
+    if a.record_ghosts:
+        return record_ghosts(a)
     maps = expand(a.maps) if a.maps else all_maps()
     jobs = []
     for m in maps:

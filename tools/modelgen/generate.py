@@ -256,7 +256,9 @@ def write_player(out, infos):
                                 behaviour('PlayerController', maxMotorTorque=150, maxBreakTorque=750,
                                           maxSteeringAngle=40, truck_Infos=PLAYER_AXLES)],
                     children=[container, T.node('MainCameraTarget', position=(0, 3.5, -7.5), euler=(18, 0, 0))]))
-    out.json('Prefabs/Ingame/Player/Ghost', T.node('Ghost'))
+    # The opponent's replayed car: no children of its own, so that its first child is the car model
+    # the play dresses in the ghost material.
+    out.json('Prefabs/Ingame/Player/Ghost', T.node('Ghost', components=[behaviour('GhostObject')]))
 
 
 # -- stage pieces ------------------------------------------------------------------------------------
