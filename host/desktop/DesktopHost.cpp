@@ -105,8 +105,9 @@ engine::Json DesktopHost::Settings() const {
 
 std::optional<std::int32_t> DesktopHost::RememberedLanguage() const {
   const engine::Json doc = Settings();
-  if (doc.empty()) return std::nullopt;
-  if (doc.contains("language") && doc["language"].is_string())
+  // Settings without a language choice (only a player name): the locale decides, nothing to say.
+  if (!doc.contains("language")) return std::nullopt;
+  if (doc["language"].is_string())
     if (auto l = LanguageFromTag(doc["language"].get<std::string>())) return l;
   Debug::Log(std::string("DesktopHost: ") + kSettingsPath + " holds no language the host knows; the locale decides");
   return std::nullopt;
