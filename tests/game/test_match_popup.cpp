@@ -166,10 +166,12 @@ TEST_F(MatchPopup, TheMatchStartsInTheMultiPlayWithThePlayersAndTheMap) {
     // The back key does nothing once the opponent is shown.
     Key("escape");
     EXPECT_EQ(Current(), popup);
+    auto starts = [&] { return LogWith("MultiMatchPopup StartMatch()").size() - startsBefore; };
     runTo(c.switchAt - 0.1f);
     EXPECT_FALSE(popup->matchStarted()) << "not before " << c.switchAt << " s";
     runTo(c.switchAt + 0.1f);
-    EXPECT_TRUE(popup->matchStarted());
+    // The popup goes with the old scene: from here on only the log and the play are looked at.
+    EXPECT_EQ(starts(), 1u);
     engine::Engine::RunFrames(10);
     ASSERT_EQ(engine::Scene::currentPath(), "Scene/Game");
     GameView* play = Play();
@@ -181,7 +183,7 @@ TEST_F(MatchPopup, TheMatchStartsInTheMultiPlayWithThePlayersAndTheMap) {
     EXPECT_EQ(play->_name2, c.name2);
     EXPECT_EQ(play->_nation2, c.nation2);
     EXPECT_EQ(play->_isRealMulti, c.real);
-    EXPECT_EQ(LogWith("MultiMatchPopup StartMatch()").size(), startsBefore + 1);
+    EXPECT_EQ(starts(), 1u);
   }
 }
 
