@@ -268,18 +268,17 @@ TEST_F(LobbyPlayTest, TheOptionPopupChangesTheLanguageThroughTheHostAndTheTitleF
 TEST_F(LobbyPlayTest, AVersusMatchFromTheLobbyButtonRunsAgainstAMadeUpOpponent) {
   const auto out = Run("multi.txt", "LANG=en_GB.UTF-8 USER=Tester");
   const auto focus = With(out, "focus");
-  ASSERT_EQ(focus.size(), 2u);
+  ASSERT_EQ(focus.size(), 3u);
   EXPECT_EQ(focus[0]["focus"], "UIRoot/MainView/imgBg/imgSide_r/btnMulti_r") << "the keys reach the versus button";
   EXPECT_EQ(focus[1]["focus"], "UIRoot/MultiMatchPopup/btnExit") << "and the search's exit";
+  EXPECT_EQ(focus[2]["focus"], "UIRoot/MainView/imgBg/imgSide_r/btnMulti_r") << "the gamepad finds it again";
   // The button asks the host; the host announces the player's room.
   EXPECT_FALSE(Strings(out, "recv(26, 0, 0, 0)").empty());
   EXPECT_FALSE(Strings(out, "host AdaptManager.AdaptReceiveString(\"12|gb|Tester\")").empty());
   const auto views = Strings(out, "[");
-  ASSERT_GE(views.size(), 4u);
-  EXPECT_EQ(views[0], "[\"MultiMatchPopup\",\"MainView\"]");
-  EXPECT_EQ(views[1], "[\"MainView\"]") << "the back key ends the search";
-  EXPECT_EQ(views[2], "[\"MultiMatchPopup\",\"MainView\"]") << "the tap starts another";
-  EXPECT_EQ(views[3], "[\"GameView\"]");
+  const std::string searching = "[\"MultiMatchPopup\",\"MainView\"]", lobby = "[\"MainView\"]";
+  EXPECT_EQ(views, (std::vector<std::string>{searching, lobby, searching, lobby, searching, "[\"GameView\"]"}))
+      << "keys, the gamepad and a tap each start a search; Escape and B end one";
   EXPECT_EQ(Field(Node(out, "lblName1"), "Label", "text"), "Tester");
   EXPECT_EQ(Field(Node(out, "imgFlag1"), "Image", "sprite"), "Sprites/flag/gb");
   std::vector<std::string> opponent;
