@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Label.h"
+#include "game/bridge/AdaptManager.h"
 #include "game/bridge/HostActivity.h"
 #include "game/data/MainManager.h"
 #include "game/data/MetaInfo.h"
@@ -55,6 +56,7 @@ void MainView::SetChild() {
   btnShop_r = BindButton(bg, "imgSide_r/btnShop_r", [this] { OnClickShopr(); });
   btnGarage_r = BindButton(bg, "imgSide_r/btnGarage_r", [this] { OnClickGarager(); });
   btnChallenge_r = BindButton(bg, "imgSide_r/btnChallenge_r", [this] { OnClickChallenger(); });
+  btnMulti_r = BindButton(bg, "imgSide_r/btnMulti_r", [this] { OnClickMultir(); });
   objScrollList = bg->Find("ScrollList");
   lblPage = bg->Find("lblPage");
   SetChildManually();
@@ -195,6 +197,12 @@ void MainView::OnClickChallenger() {
   if (!CanHandleInput()) return;
   ClickFeedback(btnChallenge_r.get(), UIConstants::DefaultButtonSound);
   SceneLoader::Instance()->SceneLoad("Scene/Game", 0, GM_CHALLENGE, false);
+}
+
+void MainView::OnClickMultir() {
+  if (!CanHandleInput()) return;
+  ClickFeedback(btnMulti_r.get(), UIConstants::DefaultButtonSound);
+  if (!AdaptManager::SendMultiplay()) Debug::Log("MainView OnClickMultir() : no host took the match request");
 }
 
 }  // namespace game

@@ -1,6 +1,6 @@
 #pragma once
 // The lobby: the title in the player's language, the gold and star totals, the shop, garage,
-// option, challenge and exit buttons, and the paged stage list.
+// option, challenge, versus and exit buttons, and the paged stage list.
 #include "engine/Node.h"
 #include "game/bridge/AdaptTargets.h"
 #include "game/data/Consts.h"
@@ -16,7 +16,7 @@ class MainView : public ViewBase, public AdaptLobbyTarget {
   static const char* GetViewName() { return "MainView"; }
 
   engine::NodeRef imgBg, imgTitle, btnExit, imgStar, lblStar, btnGold, lblGold, imgSide_l, btnOption_l, imgSide_r,
-      btnShop_r, btnGarage_r, btnChallenge_r, objScrollList, lblPage;
+      btnShop_r, btnGarage_r, btnChallenge_r, btnMulti_r, objScrollList, lblPage;
 
   void SetChild() override;
   void SetChildManually();
@@ -35,6 +35,8 @@ class MainView : public ViewBase, public AdaptLobbyTarget {
   void OnClickShopr();
   void OnClickGarager();
   void OnClickChallenger();
+  // Asks the host's game service for a versus match; the host answers by announcing a room.
+  void OnClickMultir();
 
   ScrollList* scrollList() const;
   void FitToScreen();

@@ -23,9 +23,9 @@ namespace {
 // reference; the host knows only the numbers).
 constexpr std::int32_t kSendUUID = 0, kSendAppName = 1, kSendAppVersion = 2, kSendLogin = 3, kSendLogout = 4,
                        kSendPurchase = 5, kSendReward = 6, kSendSavedGame = 11, kSendRewardAd = 17, kSendToast = 21,
-                       kSendToastQuick = 22, kSendLanguage = 32;
+                       kSendToastQuick = 22, kSendMultiplay = 26, kSendLanguage = 32;
 constexpr std::int32_t kRecvAppName = 0, kRecvAppVersion = 1, kRecvLanguage = 2, kRecvNation = 3, kRecvPrices = 4,
-                       kRecvLogout = 6, kRecvSavedGame = 10, kRecvReward = 11;
+                       kRecvLogout = 6, kRecvSavedGame = 10, kRecvReward = 11, kRecvMatchRoomCreate = 12;
 // Advert commands and the answers of a phone that has no advert to show.
 constexpr const char* kCmdShowVideo = "6";
 constexpr const char* kCmdShowInterstitial = "7";
@@ -107,12 +107,21 @@ void DesktopHost::OfferCatalogue(const std::string& nation) {
 
 // ---------------------------------------------------------------- language
 
-std::optional<std::int32_t> DesktopHost::RememberedLanguage() const {
+engine::Json DesktopHost::Settings() const {
   auto text = engine::Storage::Read(kSettingsPath, 4096);
-  if (!text) return std::nullopt;
+  if (!text) return engine::Json::object();
   auto doc = engine::ParseJson(*text);
-  if (doc && doc->is_object() && doc->contains("language") && (*doc)["language"].is_string())
-    if (auto l = LanguageFromTag((*doc)["language"].get<std::string>())) return l;
+  if (doc && doc->is_object()) return *doc;
+  Debug::Log(std::string("DesktopHost: ") + kSettingsPath + " is not a settings document; the defaults stand");
+  return engine::Json::object();
+}
+
+std::optional<std::int32_t> DesktopHost::RememberedLanguage() const {
+  const engine::Json doc = Settings();
+  // Settings without a language choice (only a player name): the locale decides, nothing to say.
+  if (!doc.contains("language")) return std::nullopt;
+  if (doc["language"].is_string())
+    if (auto l = LanguageFromTag(doc["language"].get<std::string>())) return l;
   Debug::Log(std::string("DesktopHost: ") + kSettingsPath + " holds no language the host knows; the locale decides");
   return std::nullopt;
 }
@@ -128,12 +137,58 @@ bool DesktopHost::ChooseLanguage(std::int32_t language) {
     Debug::Log("DesktopHost: language " + std::to_string(language) + " is not one of the 16; the choice is kept");
     return false;
   }
-  engine::Json settings = engine::Json::object();
+  // The other settings (the player's name) stay as they were.
+  engine::Json settings = Settings();
   settings["language"] = tag;
   if (!engine::Storage::WriteAtomic(kSettingsPath, engine::DumpJson(settings)))
     Debug::Log(std::string("DesktopHost: ") + kSettingsPath + " could not be written; the choice lasts this run");
   Answer("AdaptReceiveInt", Code(kRecvLanguage) + "|" + std::to_string(language));
   return true;
+}
+
+// ---------------------------------------------------------------- matches
+
+std::string DesktopHost::CleanPlayerName(std::string_view text) {
+  std::string out;
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > text.size()) return "";
+    for (size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return "";
+    const bool dropped = len == 1 && (lead < 0x20 || lead == 0x7F || lead == '|');
+    if (!dropped && !(len == 1 && lead == ' ' && out.empty())) {
+      if (chars == kPlayerNameLength) break;
+      out.append(text.substr(i, len));
+      ++chars;
+    }
+    i += len;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string DesktopHost::PlayerName() const {
+  const engine::Json doc = Settings();
+  if (doc.contains("playerName") && doc["playerName"].is_string()) {
+    const std::string name = CleanPlayerName(doc["playerName"].get<std::string>());
+    if (!name.empty()) return name;
+    Debug::Log(std::string("DesktopHost: the playerName of ") + kSettingsPath + " is not a usable name");
+  }
+  for (const char* variable : {"USER", "LOGNAME"})
+    if (const char* login = std::getenv(variable))
+      if (std::string name = CleanPlayerName(login); !name.empty()) return name;
+  return "";
+}
+
+void DesktopHost::AnnounceMatchRoom() {
+  // The room of a phone's game service, opened at once: there is no queue to wait in here.
+  const std::string nation = LocaleFromEnvironment().nation;
+  const std::string name = PlayerName();
+  Debug::Log("DesktopHost: match room for \"" + name + "\" (" + (nation.empty() ? "no country" : nation) +
+             "); no opponent on this desktop, the game makes one up");
+  Answer("AdaptReceiveString", Code(kRecvMatchRoomCreate) + "|" + nation + "|" + name);
 }
 
 // ---------------------------------------------------------------- saved games
@@ -186,6 +241,7 @@ void DesktopHost::Recv(const game::HostArgs& args) {
       if (text) KeepSavedGame(*text);
       break;
     case kSendLanguage: ChooseLanguage(number); break;
+    case kSendMultiplay: AnnounceMatchRoom(); break;
     case kSendToast:
     case kSendToastQuick:
       if (text) {
@@ -195,7 +251,8 @@ void DesktopHost::Recv(const game::HostArgs& args) {
       break;
     case kSendUUID:
     default:
-      // Adverts, leaderboards, sharing and matches are services this host has not.
+      // Adverts, leaderboards and sharing are services this host has not; a match's map, ghost
+      // data, rematch and exit have no opponent to go to.
       break;
   }
 }

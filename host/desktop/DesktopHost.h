@@ -10,12 +10,19 @@
 // - purchases, rewarded videos and sign-in are answered "not available" at once, so nothing
 //   waits and nothing is paid for nothing;
 // - a language chosen in the game is remembered in the host's own settings file, so the game's
-//   records keep their format.
+//   records keep their format;
+// - a versus match asked for is answered as a phone's game service would: a room is announced with
+//   the player's nation (the locale's country) and name (the settings file's "playerName", else
+//   the login name), and the game searches. No opponent is ever announced: the desktop has none,
+//   so the game makes one up when its wait runs out.
 // It never calls game classes.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "engine/Json.h"
 
 #include "game/bridge/HostActivity.h"
 
@@ -55,6 +62,13 @@ class DesktopHost : public game::HostActivity {
   std::optional<std::int32_t> RememberedLanguage() const;
   // The cloud copy of the saved game, "" when there is none.
   std::string CloudCopy() const;
+  // The name announced for the player in a match: the settings' "playerName", else the login
+  // name, each only when it makes a usable name; "" leaves the game's own default.
+  std::string PlayerName() const;
+  // A name as it can be shown and sent: control characters and the field bar dropped, spaces
+  // trimmed, at most kPlayerNameLength characters; "" for text that is not UTF-8.
+  static std::string CleanPlayerName(std::string_view text);
+  static constexpr size_t kPlayerNameLength = 16;
 
   static DesktopHost& Instance();
   game::HostListener* listener() const { return listener_; }
@@ -68,6 +82,9 @@ class DesktopHost : public game::HostActivity {
   void ReportPrices();
   void OfferCatalogue(const std::string& nation);
   void KeepSavedGame(const std::string& document);
+  void AnnounceMatchRoom();
+  // The host's settings document, an empty object when there is none or it is unreadable.
+  engine::Json Settings() const;
   game::HostListener* listener_ = nullptr;
   std::vector<std::string> toasts_;
 };

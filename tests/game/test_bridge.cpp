@@ -11,6 +11,7 @@
 #include "game/data/FileManager.h"
 #include "game/data/MetaInfo.h"
 #include "game/support/TextManager.h"
+#include "game/ui/MultiMatchPopup.h"
 #include "game/ui/UIManager.h"
 #include "tests/game/test_host_fixture.h"
 #include "tests/game/test_records_fixture.h"
@@ -276,8 +277,13 @@ TEST_F(Bridge, AStoredCountAtItsLimitStaysThere) {
 
 TEST_F(Bridge, MatchMessagesDriveTheMultiFlagsAndTheHost) {
   game::MainManager::randomSource = [](std::int32_t lo, std::int32_t) { return lo + 6; };
-  auto log = Host("AdaptReceiveString", "12|kr|Big Driver");
-  EXPECT_TRUE(LogHas(log, "MultiMatchPopup")) << "the match popup is asked for";
+  Host("AdaptReceiveString", "12|KR|Big Driver");
+  auto* opened = dynamic_cast<game::MultiMatchPopup*>(game::UIManager::Instance()->GetView("MultiMatchPopup"));
+  ASSERT_NE(opened, nullptr) << "the match popup opens";
+  EXPECT_EQ(opened->name1, "Big Driver");
+  EXPECT_EQ(opened->nation1, "kr");
+  game::UIManager::Instance()->Hide("MultiMatchPopup", true);
+  engine::Engine::Frame();
 
   Host("AdaptReceive", "14");
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"recv(27, 7, 0, 0)"}));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "engine/Console.h"
 #include "game/bridge/AdaptManager.h"
@@ -75,7 +76,6 @@ TEST_F(PhoneWithoutServices, AnswersAsAPhoneWithoutTheServices) {
       {"no reward video", "recv", {17, 0, 0, 0}, {"AdaptReceiveInt 11|0"}, {}, {}},
       {"no interstitial", "recv", {16, 0, 0, 0}, {}, {}, {}},
       {"not a saved game", "recv", {11, std::string(R"({"gold":5})")}, {}, {}, {"is not a progress document"}},
-      {"no matchmaking", "recv", {26, 0, 0, 0}, {}, {}, {}},
       {"toast to the log", "recv", {21, std::string("Opponent left")}, {}, {}, {"DesktopHost toast: Opponent left"}},
       {"quick toast", "recv", {22, std::string("Rematch?")}, {}, {}, {"DesktopHost toast: Rematch?"}},
       {"byte message", "recv", {28, game::HostBytes{1, 2}}, {}, {}, {"DesktopHost recv(28, 2 bytes)"}},
@@ -277,6 +277,24 @@ class ScopedLocale {
   std::vector<std::string> saved_;
 };
 
+// Sets one environment variable (null: unset) for a test and puts it back afterwards.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    Set(value);
+  }
+  ~ScopedVariable() { Set(saved_ ? saved_->c_str() : nullptr); }
+
+ private:
+  void Set(const char* value) {
+    if (value) ::setenv(name_, value, 1);
+    else ::unsetenv(name_);
+  }
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 // A data folder of its own, the desktop host installed, a probe on the bridge's node.
 class DesktopServices : public RecordsFixture {
  protected:
@@ -395,6 +413,59 @@ TEST_F(DesktopServices, TheCloudCopyIsOfferedBackToAFreshRecord) {
   host.Start();
   engine::Engine::Frame();
   EXPECT_EQ(Stored("Json/userInfo.json"), ahead);
+}
+
+TEST_F(DesktopServices, AMatchRequestAnnouncesARoomForThePlayer) {
+  struct Case {
+    const char* what;
+    const char* settings;  // null: no settings file
+    const char* user;
+    const char* logname;
+    const char* locale;
+    std::string announced;
+  } cases[] = {
+      {"the name setting wins", R"({"playerName":"Speedy"})", "kim", nullptr, "fr_CA.UTF-8", "12|ca|Speedy"},
+      {"else the login name", nullptr, "kim", "lee", "de_DE.UTF-8", "12|de|kim"},
+      {"or the other login variable", nullptr, nullptr, "lee", "de_DE.UTF-8", "12|de|lee"},
+      {"a bad setting falls back", R"({"playerName":"\u0007\u0007"})", "kim", nullptr, "de_DE", "12|de|kim"},
+      {"a name is made fit to show and send", R"({"playerName":"  Ann|a\tB  "})", nullptr, nullptr, "de_DE",
+       "12|de|AnnaB"},
+      {"no name and no country: the game's defaults", nullptr, nullptr, nullptr, "C", "12||"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.settings) Store("Host/settings.json", c.settings);
+    else std::filesystem::remove(File("Host/settings.json"));
+    ScopedLocale locale(nullptr, nullptr, c.locale);
+    ScopedVariable user("USER", c.user), logname("LOGNAME", c.logname);
+    ASSERT_TRUE(HostActivity::Send("recv", {26, 0, 0, 0}));
+    EXPECT_EQ(Answers(), (std::vector<std::string>{"AdaptReceiveString " + c.announced}));
+  }
+}
+
+TEST_F(DesktopServices, PlayerNamesAreCleanedAndCut) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"Kim", "Kim"},
+      {"  Kim Lee  ", "Kim Lee"},
+      {"a|b\nc\x7f", "abc"},
+      {"Ünal Çelik", "Ünal Çelik"},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOP"},
+      {"ééééééééééééééééééé", "éééééééééééééééé"},  // sixteen characters, not sixteen bytes
+      {"\xff\xfe", ""},
+      {"ab\xc3", ""},  // cut inside a character
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DesktopHost::CleanPlayerName(c.in), c.out) << c.in;
+}
+
+TEST_F(DesktopServices, ALanguageChoiceKeepsTheOtherSettings) {
+  Store("Host/settings.json", R"({"playerName":"Speedy"})");
+  ASSERT_TRUE(HostActivity::Send("recv", {32, 5, 0, 0}));
+  Answers();
+  EXPECT_EQ(Stored("Host/settings.json"), R"({"playerName":"Speedy","language":"de"})");
+  EXPECT_EQ(host.PlayerName(), "Speedy");
 }
 
 }  // namespace

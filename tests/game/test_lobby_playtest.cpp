@@ -1,7 +1,8 @@
 // The console scripts of tests/data/lobby run against the game program itself, through the
 // player's inputs only (taps, fingers, keys, gamepad buttons): the first start in German, a stage
 // won from the lobby and the progress after a restart, the stage list dragged past its end, the
-// garage, the shop, and the whole first path by keyboard and by gamepad.
+// garage, the shop, a versus match against a made-up opponent, and the whole first path by
+// keyboard and by gamepad.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -262,6 +263,39 @@ TEST_F(LobbyPlayTest, TheOptionPopupChangesTheLanguageThroughTheHostAndTheTitleF
   EXPECT_EQ(With(out, "language").back()["language"], "KO");
   EXPECT_EQ(Field(Node(out, "lblLanguage"), "Label", "text"), "한국어");
   EXPECT_EQ(Strings(out, "[").back(), "[\"MainView\"]") << "the back key closes the option popup";
+}
+
+TEST_F(LobbyPlayTest, AVersusMatchFromTheLobbyButtonRunsAgainstAMadeUpOpponent) {
+  const auto out = Run("multi.txt", "LANG=en_GB.UTF-8 USER=Tester");
+  const auto focus = With(out, "focus");
+  ASSERT_EQ(focus.size(), 3u);
+  EXPECT_EQ(focus[0]["focus"], "UIRoot/MainView/imgBg/imgSide_r/btnMulti_r") << "the keys reach the versus button";
+  EXPECT_EQ(focus[1]["focus"], "UIRoot/MultiMatchPopup/btnExit") << "and the search's exit";
+  EXPECT_EQ(focus[2]["focus"], "UIRoot/MainView/imgBg/imgSide_r/btnMulti_r") << "the gamepad finds it again";
+  // The button asks the host; the host announces the player's room.
+  EXPECT_FALSE(Strings(out, "recv(26, 0, 0, 0)").empty());
+  EXPECT_FALSE(Strings(out, "host AdaptManager.AdaptReceiveString(\"12|gb|Tester\")").empty());
+  const auto views = Strings(out, "[");
+  const std::string searching = "[\"MultiMatchPopup\",\"MainView\"]", lobby = "[\"MainView\"]";
+  EXPECT_EQ(views, (std::vector<std::string>{searching, lobby, searching, lobby, searching, "[\"GameView\"]"}))
+      << "keys, the gamepad and a tap each start a search; Escape and B end one";
+  EXPECT_EQ(Field(Node(out, "lblName1"), "Label", "text"), "Tester");
+  EXPECT_EQ(Field(Node(out, "imgFlag1"), "Image", "sprite"), "Sprites/flag/gb");
+  std::vector<std::string> opponent;
+  for (const auto& j : With(out, "name"))
+    if (j["name"] == "lblName2") opponent.push_back(Field(j, "Label", "text").get<std::string>());
+  ASSERT_EQ(opponent.size(), 2u);
+  EXPECT_EQ(opponent[0], "Searching for an opponent...") << "still searching at 14.7 s";
+  EXPECT_NE(opponent[1], opponent[0]) << "a made-up opponent at 15.3 s";
+  EXPECT_FALSE(opponent[1].empty());
+  EXPECT_NE(Field(Node(out, "imgFlag2"), "Image", "sprite"), "Sprites/flag/none");
+  EXPECT_EQ(Strings(out, "Scene/").back(), "Scene/Game");
+  const auto plays = With(out, "phase");
+  ASSERT_EQ(plays.size(), 1u);
+  EXPECT_EQ(plays[0]["mode"], "GM_MULTI");
+  EXPECT_EQ(plays[0]["phase"], "GP_PLAYING") << "past the countdown";
+  EXPECT_GE(plays[0]["stage"].get<int>(), 1);
+  EXPECT_LE(plays[0]["stage"].get<int>(), 50);
 }
 
 // The first path by keyboard keys and by gamepad buttons: the same focus moves, pages and popups.

@@ -3,12 +3,13 @@
 
     assets/Sprites/00_main/title_{en,ko,ja,cn,debug}.png   the game's title by language
     assets/Sprites/00_main/stage_{lock,unlock,clear0..2}.png  the stage buttons
-    assets/Sprites/00_main/icon_{shop,exit,challenge,plus}.png
+    assets/Sprites/00_main/icon_{shop,exit,challenge,multi,plus}.png
+    assets/Sprites/00_main/match/{vs,search}.png  the match popup's emblem and searching sign
     assets/Sprites/00_main/shop/...  gold packs, the video pack, the shield, the unavailable mark
     assets/Sprites/00_main/shop/cars_icon/shop_car_01..16.png  (with --cars: rendered by the game)
     assets/Sprites/00_main/garage/..., reward/...
     assets/UI/View/MainView.json, assets/Scene/Main.json
-    assets/UI/Popup/ShopPopup.json, GaragePopup.json, RewardPopup.json
+    assets/UI/Popup/ShopPopup.json, GaragePopup.json, RewardPopup.json, MultiMatchPopup.json
 
     tools/lobbygen/generate.py [--cars build/curbside]
 
@@ -23,6 +24,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import caricons  # noqa: E402
+import match  # noqa: E402
 import sprites  # noqa: E402
 import templates  # noqa: E402
 from common import ASSETS  # noqa: E402
@@ -42,11 +44,13 @@ def main(argv):
     if '--cars' in argv:
         caricons.build(argv[argv.index('--cars') + 1], made)
     sprites.build(made)
+    match.build(made)
     write_json('UI/View/MainView.json', templates.main_view(), made)
     write_json('Scene/Main.json', templates.main_scene(), made)
     write_json('UI/Popup/ShopPopup.json', templates.shop_popup(), made)
     write_json('UI/Popup/GaragePopup.json', templates.garage_popup(), made)
     write_json('UI/Popup/RewardPopup.json', templates.reward_popup(), made)
+    write_json('UI/Popup/MultiMatchPopup.json', match.multi_match_popup(), made)
     for m in made:
         print('lobbygen: ' + m)
     return 0

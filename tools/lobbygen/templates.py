@@ -83,11 +83,14 @@ def main_view():
                                                                    'childAlignment': 4, 'constraint': 1,
                                                                    'constraintCount': 1}}],
                   [icon_button('btnOption_l', (0, 0), (104, 104), 'blue', COMMON + 'icon_settings')])
-    side_r = node('imgSide_r', [rect((-84, -40), (140, 430), right, right),
+    # The versus race sits under the challenge run, the two timed modes together; the column grows
+    # downwards so the shop stays level with the first stage row for the arrow keys.
+    side_r = node('imgSide_r', [rect((-84, -92), (140, 530), right, right),
                                 image(COMMON + 'panel_dark', colour=(1, 1, 1, 0.55), sliced=PANEL_BORDER)],
-                  [icon_button('btnShop_r', (0, 134), (112, 112), 'orange', MAIN + 'icon_shop'),
-                   icon_button('btnGarage_r', (0, 0), (112, 112), 'green', COMMON + 'icon_car'),
-                   icon_button('btnChallenge_r', (0, -134), (112, 112), 'red', MAIN + 'icon_challenge')])
+                  [icon_button('btnShop_r', (0, 186), (112, 112), 'orange', MAIN + 'icon_shop'),
+                   icon_button('btnGarage_r', (0, 62), (112, 112), 'green', COMMON + 'icon_car'),
+                   icon_button('btnChallenge_r', (0, -62), (112, 112), 'red', MAIN + 'icon_challenge'),
+                   icon_button('btnMulti_r', (0, -186), (112, 112), 'blue', MAIN + 'icon_multi')])
     bg = node('imgBg', [rect((0, 0), (1280, 720)), image(colour=(1, 1, 1, 0), raycast=False)], [
         picture('imgTitle', (370, -78), (420, 132), MAIN + 'title_en', anchor=(0, 1)),
         icon_button('btnExit', (66, -62), (92, 92), 'red', MAIN + 'icon_exit', anchor=(0, 1)),
