@@ -144,6 +144,11 @@ void AdsManagerInfo::PlayAdsVideo(LambdaFunc onSuccessful) { Request(Const::CMD_
 void AdsManagerInfo::AddInsertScreenAds(LambdaFunc onSuccessful) {
   Request(Const::CMD_SHOW_INTERSTITIAL, std::move(onSuccessful));
 }
+
+void AdsManagerInfo::RequestInterstitial(const char* forWhat) {
+  if (AdsManagerInfo* ads = Instance()) ads->AddInsertScreenAds(nullptr);
+  else Debug::Log(std::string("AdsManagerInfo: no channel for the interstitial of ") + forWhat);
+}
 void AdsManagerInfo::ShowBanner(LambdaFunc onSuccessful) { Request(Const::CMD_SHOW_BANNER, std::move(onSuccessful)); }
 void AdsManagerInfo::HideBanner(LambdaFunc onSuccessful) { Request(Const::CMD_HIDE_BANNER, std::move(onSuccessful)); }
 

@@ -57,6 +57,8 @@ class AdsManagerInfo : public engine::Component {
   void sendToNative(const Command& dic);
   void PlayAdsVideo(LambdaFunc onSuccessful);
   void AddInsertScreenAds(LambdaFunc onSuccessful);
+  // An interstitial with nothing to run after it, from a screen's button; a log line without a channel.
+  static void RequestInterstitial(const char* forWhat);
   void ShowBanner(LambdaFunc onSuccessful);
   void HideBanner(LambdaFunc onSuccessful);
   void ReceiveJavaMessage(const std::string& mes);

@@ -12,6 +12,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "game/bridge/AdsManagerInfo.h"
 #include "game/data/MainManager.h"
 #include "game/data/MetaInfo.h"
 #include "game/data/UIConstants.h"
@@ -602,6 +603,7 @@ void GameResultPopup::OnClickExit() {
   Utils::PlayClickSound(Consts::UIConstants::CancelButtonSound);
   UIManager::Instance()->Hide(GetViewName(), false);
   if (_exitCallback) _exitCallback();
+  AdsManagerInfo::RequestInterstitial("the result's exit");
   Debug::Log("OnClickExit");
 }
 
@@ -617,6 +619,7 @@ void GameResultPopup::OnClickRetry() {
     if (_retryCallback) _retryCallback();
   }
   Debug::Log("OnClickRetry");
+  AdsManagerInfo::RequestInterstitial("the result's retry");
 }
 
 void GameResultPopup::OnClickNext(engine::Node* go) {
@@ -628,6 +631,7 @@ void GameResultPopup::OnClickNext(engine::Node* go) {
     return;
   }
   UIManager::Instance()->Hide(GetViewName(), false);
+  AdsManagerInfo::RequestInterstitial("the result's next");
   if (_nextCallback) _nextCallback();
 }
 

@@ -11,6 +11,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Label.h"
 #include "game/bridge/AdaptManager.h"
+#include "game/bridge/AdsManagerInfo.h"
 #include "game/bridge/HostActivity.h"
 #include "game/data/MainManager.h"
 #include "game/data/MetaInfo.h"
@@ -172,11 +173,14 @@ void MainView::OnClickGold() {
 
 void MainView::OnClickOptionl() {
   if (!CanHandleInput()) return;
+  AdsManagerInfo::RequestInterstitial("the option button");
   ClickFeedback(btnOption_l.get(), UIConstants::DefaultButtonSound);
   UIManager::Instance()->Show("GameOptionPopup", Options());
 }
 
 void MainView::OnClickShopr() {
+  // Asked for even when the lobby cannot take the tap.
+  AdsManagerInfo::RequestInterstitial("the shop button");
   if (!CanHandleInput()) return;
   ClickFeedback(btnShop_r.get(), UIConstants::DefaultButtonSound);
   Options o;
@@ -195,6 +199,7 @@ void MainView::OnClickGarager() {
 
 void MainView::OnClickChallenger() {
   if (!CanHandleInput()) return;
+  AdsManagerInfo::RequestInterstitial("the challenge button");
   ClickFeedback(btnChallenge_r.get(), UIConstants::DefaultButtonSound);
   SceneLoader::Instance()->SceneLoad("Scene/Game", 0, GM_CHALLENGE, false);
 }

@@ -230,6 +230,19 @@ TEST_F(LobbyPlayTest, AShieldIsBoughtInTheShopAndTheGoldPacksAreUnavailable) {
   EXPECT_EQ(Field(Node(out, "lblGold"), "Label", "text"), "100") << "the lobby shows what is left";
 }
 
+TEST_F(LobbyPlayTest, OnlyAVideoWatchedToTheEndPaysAndItsRewardPopupFollows) {
+  Seed(100);
+  const auto out = Run("shopvideo.txt");
+  EXPECT_FALSE(Strings(out, R"(receiveQuenxMessage("{\"cmd\":\"6\"}"))").empty()) << "the video is asked of the channel";
+  EXPECT_FALSE(Strings(out, R"(host listener.sendToQuenx("{\"cmd\":\"8\",\"flag\":\"0\"}"))").empty());
+  EXPECT_NE(std::find(out.begin(), out.end(), "100"), out.end()) << "a video closed unwatched pays nothing";
+  EXPECT_NE(std::find(out.begin(), out.end(), "400"), out.end()) << "a watched one pays 300";
+  const auto views = Strings(out, "[");
+  ASSERT_EQ(views.size(), 2u);
+  EXPECT_EQ(views[0], "[\"ShopPopup\",\"MainView\"]") << "the popup waits two seconds";
+  EXPECT_EQ(views[1], "[\"RewardPopup\",\"ShopPopup\",\"MainView\"]");
+}
+
 TEST_F(LobbyPlayTest, ADamagedRecordIsMendedAndTheLobbyStaysInsideTheLadder) {
   std::string stars = "[3";
   for (int i = 1; i < 650; ++i) stars += ",3";
