@@ -23,6 +23,12 @@ echo "== lobbygen"
 "$py" tools/lobbygen/generate.py --cars "$build/curbside" > /dev/null
 echo "== stagegen"
 "$py" tools/stagegen/generate.py --jobs "$jobs" > /dev/null
+# The ghost tracks are the autopilot's drives of the multi maps just generated.
+echo "== ghost tracks"
+if [ ! -x "$build/curbside_autopilot" ]; then
+  cmake --build "$build" -j "$jobs" --target curbside_autopilot
+fi
+"$py" tools/autopilot/prove.py --binary "$build/curbside_autopilot" --jobs "$jobs" --record-ghosts assets/Json/recordData > /dev/null
 changed="$(git status --porcelain -- assets tools)"
 if [ -n "$changed" ]; then
   echo "$changed"
