@@ -128,6 +128,41 @@ GLuint TextureName(Texture* t) {
   return t->glName;
 }
 
+// The mipmaps of the bound texture `t`, averaged here from its pixels: a software driver's own
+// mipmap pass compiles a blit program on first use and can stall a frame for 100 ms.
+void UploadMipmaps(const Texture& t) {
+  int w = t.width, h = t.height;
+  if (w <= 0 || h <= 0 || t.pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    return;
+  }
+  // Bottom row first, as level 0 was uploaded.
+  std::vector<std::uint8_t> level(t.pixels.size()), next;
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::copy_n(t.pixels.data() + static_cast<size_t>(h - 1 - y) * row, row, level.data() + static_cast<size_t>(y) * row);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (int lod = 1; w > 1 || h > 1; ++lod) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    next.assign(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4, 0);
+    for (int y = 0; y < nh; ++y)
+      for (int x = 0; x < nw; ++x) {
+        // The 2 x 2 texels under this one (the last row or column of an odd size is repeated).
+        const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+        for (int c = 0; c < 4; ++c) {
+          const auto at = [&](int px, int py) { return level[(static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)) * 4 + static_cast<size_t>(c)]; };
+          const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
+          next[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] = static_cast<std::uint8_t>((sum + 2) / 4);
+        }
+      }
+    glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+    level.swap(next);
+    w = nw;
+    h = nh;
+  }
+}
+
 std::uint8_t Unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 void EnableInstanceAttributes() {
   for (GLuint i = 0; i < 4; ++i) {
@@ -418,8 +453,10 @@ void EnsureShadowMap(int res) {
   if (s.shadowTex && s.shadowRes == res) return;
   MakeDepthMap(s.shadowTex, s.shadowFbo, res);
   MakeDepthMap(s.staticShadowTex, s.staticShadowFbo, res);
+  MakeDepthMap(s.pendingShadowTex, s.pendingShadowFbo, res);
   s.shadowRes = res;
-  s.staticSignature = 0;
+  s.staticValid = false;
+  s.pendingShadow = PendingShadow{};
   s.movingMapCurrent = false;
 }
 

@@ -26,6 +26,7 @@ struct RenderStats {
   int drawCalls = 0;        // every draw call of the frame, shadow map and UI included
   int shadowDrawCalls = 0;
   bool shadowMapReused = false;  // the still casters' shadow map was not redrawn
+  bool shadowMapPending = false;  // a redrawn one is part drawn; the last complete one served
   int instances = 0;        // mesh instances drawn by the cameras
   int triangles = 0;
   int particles = 0;
@@ -74,6 +75,19 @@ class Renderer {
   // the picture. Cameras set it in OnPreRender and clear it in OnPostRender.
   static void SetInvertCulling(bool invert);
   static bool invertCulling();
+
+  // An opaque cover (a loading screen) hides the scene while it is put together: frames draw
+  // only the UI and spend a few milliseconds each uploading the meshes and textures the scene
+  // will draw. SettleCover(): the scene behind is complete; the frames then also draw its cached
+  // shadow map, a share each, and draw the scene once unseen, so that first-use costs fall
+  // behind the cover; coverSettled() is true once that is done (at once without a GL context,
+  // never while the scene is still being put together).
+  // Uncover() shows the scene again.
+  static void Cover();
+  static void SettleCover();
+  static bool coverSettled();
+  static void Uncover();
+  static bool covered();
 
   static const RenderStats& lastStats();
 
