@@ -139,22 +139,23 @@ void UploadMipmaps(const Texture& t) {
   // Bottom row first, as level 0 was uploaded.
   std::vector<std::uint8_t> level(t.pixels.size()), next;
   const size_t row = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y)
-    std::copy_n(t.pixels.data() + static_cast<size_t>(h - 1 - y) * row, row, level.data() + static_cast<size_t>(y) * row);
+  for (size_t y = 0; y < static_cast<size_t>(h); ++y)
+    std::copy_n(t.pixels.data() + (static_cast<size_t>(h) - 1 - y) * row, row, level.data() + y * row);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   for (int lod = 1; w > 1 || h > 1; ++lod) {
     const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
     next.assign(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4, 0);
+    const auto texel = [&](int x, int y) {
+      return (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+    };
+    size_t out = 0;
     for (int y = 0; y < nh; ++y)
-      for (int x = 0; x < nw; ++x) {
+      for (int x = 0; x < nw; ++x, out += 4) {
         // The 2 x 2 texels under this one (the last row or column of an odd size is repeated).
-        const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-        const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
-        for (int c = 0; c < 4; ++c) {
-          const auto at = [&](int px, int py) { return level[(static_cast<size_t>(py) * static_cast<size_t>(w) + static_cast<size_t>(px)) * 4 + static_cast<size_t>(c)]; };
-          const int sum = at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1);
-          next[(static_cast<size_t>(y) * static_cast<size_t>(nw) + static_cast<size_t>(x)) * 4 + static_cast<size_t>(c)] = static_cast<std::uint8_t>((sum + 2) / 4);
-        }
+        const int x1 = std::min(2 * x + 1, w - 1), y1 = std::min(2 * y + 1, h - 1);
+        const size_t a = texel(2 * x, 2 * y), b = texel(x1, 2 * y), c = texel(2 * x, y1), d = texel(x1, y1);
+        for (size_t k = 0; k < 4; ++k)
+          next[out + k] = static_cast<std::uint8_t>((level[a + k] + level[b + k] + level[c + k] + level[d + k] + 2) / 4);
       }
     glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
     level.swap(next);

@@ -1,7 +1,8 @@
 // Work ahead of the first draw. Behind a cover, the meshes (near and far) and the textures of
 // every enabled renderer go to the GPU a few milliseconds a frame, so the first frame that shows
 // the scene does not pay for them all at once. At a context's creation, what a software driver
-// does only on first use (the shadow maps' memory, the shadow draw compiled on the CPU) is done once, so that no stage start pays for it.
+// does only on first use (the shadow maps' memory, the shadow draw compiled on the CPU) is done
+// once, so that no stage start pays for it.
 #include "engine/render/RenderInternal.h"
 
 #include <chrono>
@@ -63,7 +64,9 @@ void WarmUpContext() {
 
 bool PrepareSceneResources(double budgetMs) {
   const auto t0 = std::chrono::steady_clock::now();
-  const auto spent = [&] { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(); };
+  const auto spent = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
   for (MeshRenderer* r : MeshRenderer::All()) {
     if (!r->isActiveAndEnabled()) continue;
     if (!AlreadyUploaded(*r) && spent() >= budgetMs) return false;

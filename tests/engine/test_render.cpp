@@ -233,8 +233,10 @@ TEST_P(RenderTest, ARedrawnShadowMapIsDrawnOverFramesWhileTheLastOneServes) {
   // Pebbles behind the box: far more still triangles than a frame's share of a redraw.
   auto pebble = Mesh::Box(Vec3(0.1f));
   auto grey = Mat(Vec4(0.5f, 0.5f, 0.5f, 1));
-  for (int i = 0; i < 2000; ++i)
-    AddMesh("Pebble", pebble, grey, Vec3(-10 + static_cast<float>(i % 40) * 0.2f, 0.05f, 8 + static_cast<float>(i / 40) * 0.1f));
+  for (int i = 0; i < 2000; ++i) {
+    const float x = -10 + static_cast<float>(i % 40) * 0.2f, z = 8 + static_cast<float>(i / 40) * 0.1f;
+    AddMesh("Pebble", pebble, grey, Vec3(x, 0.05f, z));
+  }
   auto a = Shot();
   EXPECT_FALSE(Renderer::lastStats().shadowMapPending) << "without a map to serve it is drawn whole";
   const float lit = Luma(At(*a, cam, Vec3(-2.5f, 0, 0)));
