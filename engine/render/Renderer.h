@@ -4,7 +4,8 @@
 // shadow map, then every enabled camera — those that draw into a texture first, then the screen
 // cameras, each group by depth — with opaque meshes batched into one instanced draw per (mesh,
 // submesh, material), transparent meshes and particles back to front, and last the UI draw list
-// and the debug text over everything.
+// and the debug text over everything. While a cover hides the scene (Cover()), frames draw the UI
+// only and prepare the scene behind it instead.
 //
 // Headless runs have no GL at all until something asks for pixels (a screenshot or a test);
 // then EnsureContext() opens an offscreen context through SDL's "offscreen" video driver.
