@@ -265,6 +265,7 @@ void Renderer::RenderFrame(bool toWindow) {
   f.width = Screen::width();
   f.height = Screen::height();
   for (auto step : kFrameOrder) step(f);
+  ++s.framesDrawn;
   s.stats.cpuMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -351,6 +352,7 @@ void Renderer::Uncover() {
 }
 
 bool Renderer::covered() { return S().cover != CoverState::None; }
+std::uint64_t Renderer::framesDrawn() { return S().framesDrawn; }
 
 const RenderStats& Renderer::lastStats() { return S().stats; }
 

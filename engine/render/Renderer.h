@@ -10,6 +10,7 @@
 // Headless runs have no GL at all until something asks for pixels (a screenshot or a test);
 // then EnsureContext() opens an offscreen context through SDL's "offscreen" video driver.
 // Everything the renderer keeps on the GPU is rebuilt if the context changes.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -89,6 +90,8 @@ class Renderer {
   static bool coverSettled();
   static void Uncover();
   static bool covered();
+  // Frames drawn since the context was made (tells whether anything is drawing at all).
+  static std::uint64_t framesDrawn();
 
   static const RenderStats& lastStats();
 

@@ -1,5 +1,6 @@
 #include "game/ui/LoadingPopup.h"
 
+#include "engine/Time.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tween.h"
 
@@ -52,11 +53,16 @@ void LoadingPopup::Hide() {
   }
   engine::Renderer::SettleCover();
   _settleFrames = 0;
+  _framesDrawn = engine::Renderer::framesDrawn();
+  _hiddenInFrame = engine::Time::frameCount;
 }
 
 void LoadingPopup::Update() {
-  if (!settling()) return;
-  if (engine::Renderer::coverSettled() || ++_settleFrames > kMaxSettleFrames) FinishHide();
+  if (!settling() || engine::Time::frameCount == _hiddenInFrame) return;
+  const std::uint64_t drawn = engine::Renderer::framesDrawn();
+  const bool drawing = drawn != _framesDrawn;
+  _framesDrawn = drawn;
+  if (!drawing || engine::Renderer::coverSettled() || ++_settleFrames > kMaxSettleFrames) FinishHide();
 }
 
 void LoadingPopup::OnDisable() {

@@ -6,6 +6,8 @@
 // leaves the view stack at once but its picture stays a few frames more (kMaxSettleFrames at
 // most) while the renderer draws the finished scene's cached shadow map and first frame unseen,
 // so the first frames of the play carry none of that work.
+#include <cstdint>
+
 #include "engine/Node.h"
 #include "game/ui/ViewBase.h"
 
@@ -36,6 +38,10 @@ class LoadingPopup : public ViewBase {
  private:
   void FinishHide();
   int _settleFrames = -1;  // frames waited since Hide, -1 when not settling
+  // The renderer's frame count at the last look: a frame that went undrawn (a headless run that
+  // only draws for screenshots) means nothing is settling behind the picture.
+  std::uint64_t _framesDrawn = 0;
+  std::int64_t _hiddenInFrame = -1;
 };
 
 }  // namespace game

@@ -204,6 +204,7 @@ TEST_F(SceneFlowTest, AHiddenLoadingPopupLeavesTheStackAtOnceAndItsPictureOnceTh
   EXPECT_FALSE(ui->IsTopView(LoadingPopup::GetViewName())) << "off the view stack at once";
   EXPECT_TRUE(popup->node()->activeSelf()) << "the picture waits for the renderer";
   EXPECT_TRUE(popup->settling());
+  engine::Renderer::RenderFrame(false);  // the frame it was hidden in is drawn, as a window draws
   int frames = 0;
   for (; frames <= LoadingPopup::kMaxSettleFrames + 1 && popup->node()->activeSelf(); ++frames) {
     engine::Engine::Frame();
@@ -211,6 +212,13 @@ TEST_F(SceneFlowTest, AHiddenLoadingPopupLeavesTheStackAtOnceAndItsPictureOnceTh
   }
   EXPECT_FALSE(popup->node()->activeSelf());
   EXPECT_LT(frames, LoadingPopup::kMaxSettleFrames) << "an empty scene settles in a frame or two";
+  EXPECT_FALSE(engine::Renderer::covered());
+
+  // Hidden while nothing draws (a context kept for screenshots only), it goes with the next frame.
+  ASSERT_EQ(ui->Show<LoadingPopup>(), popup);
+  ui->Hide(LoadingPopup::GetViewName(), false);
+  engine::Engine::Frame();
+  EXPECT_FALSE(popup->node()->activeSelf());
   EXPECT_FALSE(engine::Renderer::covered());
 
   // Shown again while its picture lingers, it stays up and covers again.
