@@ -421,7 +421,10 @@ BENCHMARK(BM_RealStage)
 // every frame of the start drawn (the longest is start_longest_ms, the loading popup up), then
 // driven with the controls bound (`drive; lever 0; pedal 1; wheel 100`) in the game's own camera
 // with the HUD, without multisampling as the live window on a software renderer draws. Each
-// iteration is one frame of that drive; wall_ms is its frame time, fps = 1000 / wall_ms.
+// iteration is one frame of that drive; wall_ms is its frame time, fps = 1000 / wall_ms. The
+// start's longest frame is also given apart for the frames behind the loading cover
+// (start_covered_longest_ms) and those that show the stage (start_shown_longest_ms), and, as the
+// longest drive frame (play_longest_ms), in this thread's CPU time too (*_cpu_ms).
 void BM_ShippedStage(benchmark::State& state) {
   engine::Screen::SetSize(1280, 720);
   if (!EnsureGl(state)) return;
@@ -430,16 +433,27 @@ void BM_ShippedStage(benchmark::State& state) {
   engine::Engine::ResetForTests();
   engine::RenderSettings::msaaSamples = 0;
   engine::Console::ExecuteScript(std::string(challenge ? "stage challenge " : "stage stage ") + std::to_string(stage));
-  double longest = 0;
-  int startFrames = 0;
+  // The start's frames apart: those drawn behind the loading cover and those that show the stage.
+  // Wall time and, steadier on a loaded machine, this thread's CPU time (llvmpipe's rasterizer
+  // threads not included).
+  double longest = 0, coveredLongest = 0, shownLongest = 0, coveredCpu = 0, shownCpu = 0;
+  int startFrames = 0, coveredFrames = 0;
   for (; startFrames < 120; ++startFrames) {
     engine::Engine::Frame();
-    const double w0 = Clock(CLOCK_MONOTONIC);
+    // The loading popup's picture is up (it stays a few frames after it leaves the view stack).
+    const bool covered = engine::Scene::Find("LoadingPopup") != nullptr;
+    const double w0 = Clock(CLOCK_MONOTONIC), c0 = Clock(CLOCK_THREAD_CPUTIME_ID);
     engine::Renderer::RenderFrame(false);
     engine::Renderer::Finish();
-    longest = std::max(longest, Clock(CLOCK_MONOTONIC) - w0);
+    const double took = Clock(CLOCK_MONOTONIC) - w0, cpu = Clock(CLOCK_THREAD_CPUTIME_ID) - c0;
+    longest = std::max(longest, took);
+    double& wallMax = covered ? coveredLongest : shownLongest;
+    double& cpuMax = covered ? coveredCpu : shownCpu;
+    wallMax = std::max(wallMax, took);
+    cpuMax = std::max(cpuMax, cpu);
+    coveredFrames += covered ? 1 : 0;
     auto* view = game::UIManager::Instance()->GetView<game::GameView>();
-    if (view && view->_isStageBuilt && startFrames >= 60) break;
+    if (view && view->_isStageBuilt && !covered && startFrames >= 60) break;
   }
   engine::Console::ExecuteScript("drive; lever 0; pedal 1; wheel 100");
   for (int i = 0; i < 10; ++i) {
@@ -448,11 +462,12 @@ void BM_ShippedStage(benchmark::State& state) {
   }
   engine::Renderer::Finish();
   Totals t;
-  double worst = 0;
+  double worst = 0, worstCpu = 0;
   for (auto _ : state) {
-    const double w0 = t.wall;
+    const double w0 = t.wall, c0 = t.cpu;
     t.Draw(state);
     worst = std::max(worst, t.wall - w0);
+    worstCpu = std::max(worstCpu, t.cpu - c0);
   }
   engine::RenderSettings::msaaSamples = -1;
   t.Report(state, "");
@@ -460,6 +475,12 @@ void BM_ShippedStage(benchmark::State& state) {
   state.counters["play_longest_ms"] = worst * 1e3;
   state.counters["start_longest_ms"] = longest * 1e3;
   state.counters["start_frames"] = startFrames;
+  state.counters["start_covered_longest_ms"] = coveredLongest * 1e3;
+  state.counters["start_shown_longest_ms"] = shownLongest * 1e3;
+  state.counters["start_covered_longest_cpu_ms"] = coveredCpu * 1e3;
+  state.counters["start_shown_longest_cpu_ms"] = shownCpu * 1e3;
+  state.counters["play_longest_cpu_ms"] = worstCpu * 1e3;
+  state.counters["start_covered_frames"] = coveredFrames;
   state.counters["over_triangle_budget"] = t.last.triangles > engine::RenderSettings::triangleBudget ? 1 : 0;
   state.counters["stage"] = challenge ? -1 : stage;
   ReportCounts(state, Count());

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <map>
 #include <sstream>
 #include <system_error>
@@ -173,14 +174,14 @@ std::optional<std::string> ReadFile(const fs::path& file, size_t maxBytes, std::
     if (why) *why = std::to_string(size) + " bytes, more than " + std::to_string(maxBytes);
     return std::nullopt;
   }
-  std::ifstream in(file, std::ios::binary);
+  // A plain C stream: opening a file stream costs more than reading a small file through it.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
   if (!in) {
     if (why) *why = "cannot be opened";
     return std::nullopt;
   }
   std::string data(static_cast<size_t>(size), '\0');
-  in.read(data.data(), static_cast<std::streamsize>(size));
-  if (static_cast<size_t>(in.gcount()) != size) {
+  if (std::fread(data.data(), 1, data.size(), in.get()) != data.size()) {
     if (why) *why = "shorter than its size said";
     return std::nullopt;
   }
@@ -274,6 +275,9 @@ std::shared_ptr<Resource> Resources::Load(const std::string& path) {
   auto loader = s.loaders.find(ext);
   if (loader != s.loaders.end()) return loader->second(path, *file);
   if (ext == ".json") {
+    // A template read before is not read (nor parsed) again.
+    if (auto cached = s.templates.find(NormalisePath(path)); cached != s.templates.end())
+      return std::const_pointer_cast<Template>(cached->second);
     // A node tree is a template; any other JSON is text.
     auto data = ReadFile(*file, 64u << 20);
     if (!data) return nullptr;

@@ -76,11 +76,19 @@ void ApplyOverrides(Node& node, const Json& j, const std::string& ctx, int depth
     else
       node.SetLayer(layer);
   }
-  Vec3 p = node.localPosition(), e = node.localEulerAngles(), s = node.localScale();
-  const bool hasEuler = j.contains("euler");
-  if (ReadVec3(j, "position", p, ctx)) node.SetLocalPosition(p);
-  if (hasEuler && ReadVec3(j, "euler", e, ctx)) node.SetLocalEulerAngles(e);
-  if (ReadVec3(j, "scale", s, ctx)) node.SetLocalScale(s);
+  // Only what the entry gives is set (reading Euler angles back from a rotation is not free).
+  if (auto it = j.find("position"); it != j.end()) {
+    Vec3 p = node.localPosition();
+    if (ReadVec3(j, "position", p, ctx)) node.SetLocalPosition(p);
+  }
+  if (auto it = j.find("euler"); it != j.end()) {
+    Vec3 e = node.localEulerAngles();
+    if (ReadVec3(j, "euler", e, ctx)) node.SetLocalEulerAngles(e);
+  }
+  if (auto it = j.find("scale"); it != j.end()) {
+    Vec3 s = node.localScale();
+    if (ReadVec3(j, "scale", s, ctx)) node.SetLocalScale(s);
+  }
   ApplyComponents(node, j, ctx);
   if (auto kids = j.find("children"); kids != j.end()) {
     if (!kids->is_array()) {

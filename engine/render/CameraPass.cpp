@@ -58,7 +58,7 @@ GLuint SamplerFor(const Material& m, Texture* tex) {
   if (tex->isRenderTarget || !tex->linearFilter) return s.samplerRepeat;
   auto& mv = s.mipVersions[tex];
   if (mv != tex->uploadedVersion) {
-    glGenerateMipmap(GL_TEXTURE_2D);  // the texture is bound
+    UploadMipmaps(*tex);  // the texture is bound
     mv = tex->uploadedVersion;
   }
   return s.samplerRepeatMip;

@@ -128,6 +128,42 @@ GLuint TextureName(Texture* t) {
   return t->glName;
 }
 
+// The mipmaps of the bound texture `t`, averaged here from its pixels: a software driver's own
+// mipmap pass compiles a blit program on first use and can stall a frame for 100 ms.
+void UploadMipmaps(const Texture& t) {
+  int w = t.width, h = t.height;
+  if (w <= 0 || h <= 0 || t.pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    return;
+  }
+  // Bottom row first, as level 0 was uploaded.
+  std::vector<std::uint8_t> level(t.pixels.size()), next;
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (size_t y = 0; y < static_cast<size_t>(h); ++y)
+    std::copy_n(t.pixels.data() + (static_cast<size_t>(h) - 1 - y) * row, row, level.data() + y * row);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (int lod = 1; w > 1 || h > 1; ++lod) {
+    const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    next.assign(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4, 0);
+    const auto texel = [&](int x, int y) {
+      return (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+    };
+    size_t out = 0;
+    for (int y = 0; y < nh; ++y)
+      for (int x = 0; x < nw; ++x, out += 4) {
+        // The 2 x 2 texels under this one (the last row or column of an odd size is repeated).
+        const int x1 = std::min(2 * x + 1, w - 1), y1 = std::min(2 * y + 1, h - 1);
+        const size_t a = texel(2 * x, 2 * y), b = texel(x1, 2 * y), c = texel(2 * x, y1), d = texel(x1, y1);
+        for (size_t k = 0; k < 4; ++k)
+          next[out + k] = static_cast<std::uint8_t>((level[a + k] + level[b + k] + level[c + k] + level[d + k] + 2) / 4);
+      }
+    glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+    level.swap(next);
+    w = nw;
+    h = nh;
+  }
+}
+
 std::uint8_t Unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 void EnableInstanceAttributes() {
   for (GLuint i = 0; i < 4; ++i) {
@@ -418,8 +454,10 @@ void EnsureShadowMap(int res) {
   if (s.shadowTex && s.shadowRes == res) return;
   MakeDepthMap(s.shadowTex, s.shadowFbo, res);
   MakeDepthMap(s.staticShadowTex, s.staticShadowFbo, res);
+  MakeDepthMap(s.pendingShadowTex, s.pendingShadowFbo, res);
   s.shadowRes = res;
-  s.staticSignature = 0;
+  s.staticValid = false;
+  s.pendingShadow = PendingShadow{};
   s.movingMapCurrent = false;
 }
 

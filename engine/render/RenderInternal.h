@@ -3,6 +3,7 @@
 //   GLResources.cpp  GPU objects: textures, meshes, programs, frame and shadow targets
 //   Batching.cpp     culling, the instanced batches and their draws, the UI list and debug text
 //   ShadowPass.cpp   the directional light's cached and moving shadow maps
+//   ScenePrep.cpp    uploads ahead of the first draw, behind a cover
 //   CameraPass.cpp   one camera's opaque and blended draws, and the frame's light
 //   Renderer.cpp     the public API and the frame order
 #include <epoxy/gl.h>
@@ -98,6 +99,26 @@ struct FrameLight {
   float texelWorld = 0;
 };
 
+// The light's box a static map is drawn for and what was in it.
+struct ShadowRegion {
+  Mat4 viewProj{1};
+  float texel = 0;
+  std::uint64_t signature = 0;
+};
+
+struct PendingShadow {
+  bool active = false;
+  ShadowRegion region;
+  size_t next = 0;    // casters drawn so far, in the order of the frame's still list
+  int restarts = 0;   // targets given up since the last map took over
+};
+
+enum class CoverState {
+  None,      // the scene is on screen
+  Building,  // an opaque cover hides it while it is put together: only uploads
+  Settling,  // the scene behind the cover is complete: its static shadow map and a first unseen draw
+};
+
 struct State {
   bool ready = false, gles = false, fallback = false, breakSurface = false;
   // Surface variants by flags: 1 textured, 2 unlit, 4 shadows.
@@ -113,7 +134,16 @@ struct State {
   // copy of it. A still scene therefore costs no shadow drawing at all.
   GLuint shadowTex = 0, shadowFbo = 0, staticShadowTex = 0, staticShadowFbo = 0;
   int shadowRes = 0;
-  std::uint64_t staticSignature = 0;
+  // The region the static map was drawn for; `staticValid` false: there is no usable static map.
+  ShadowRegion staticRegion;
+  bool staticValid = false;
+  // A redrawn static map is drawn into a third map a share of the casters per frame while the
+  // last complete one keeps serving; it takes over once every caster is in.
+  GLuint pendingShadowTex = 0, pendingShadowFbo = 0;
+  PendingShadow pendingShadow;
+  CoverState cover = CoverState::None;
+  bool coverReady = false;  // the settling cover has done its work
+  std::uint64_t framesDrawn = 0;
   // Texels of the moving casters' map that may differ from the static map (x0, y0, x1, y1;
   // empty when x0 >= x1). Only they are copied back before the next moving casters are drawn.
   std::array<int, 4> movingDirty{0, 0, 0, 0};
@@ -186,6 +216,8 @@ GLuint MakeTexture(int w, int h, const void* data, bool linear, bool repeat);
 void EnsureRenderTarget(Texture& t);
 // The GL name to sample for `t` (a white pixel for none or a picture without valid pixels).
 GLuint TextureName(Texture* t);
+// The mipmaps of `t` (bound), made from its pixels on the CPU.
+void UploadMipmaps(const Texture& t);
 std::uint8_t Unorm8(float v);
 void PointInstances(std::uint32_t first);
 bool EnsureMesh(Mesh& m);
@@ -208,8 +240,22 @@ void DrawBatch(const Batch& b);
 void DrawUIList(const UIDrawList& dl, int fbW, int fbH);
 void DrawDebugTexts(int fbW, int fbH);
 
-// ShadowPass.cpp: false when the frame gets no shadows.
-bool RenderShadowMap(Camera& cam, FrameLight& light);
+// ShadowPass.cpp: false when the frame gets no shadows. A redrawn static map costs at most
+// `triangleBudget` triangles a frame (0: no limit) while a complete one can serve meanwhile;
+// `done` (optional) tells whether the static map is complete for this frame's casters.
+bool RenderShadowMap(Camera& cam, FrameLight& light, int triangleBudget, bool* done = nullptr);
+
+// ScenePrep.cpp: uploads the meshes and textures the enabled renderers will draw, for up to
+// `budgetMs` of this thread's time; true when nothing is left.
+bool PrepareSceneResources(double budgetMs);
+// What a fresh context does only on first use, done at its creation.
+void WarmUpContext();
+// ShadowPass.cpp: the items and matrices of the state drawn into a depth map.
+void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res);
+
+// CameraPass.cpp: the sampler for `tex` drawn with `m` (mipmaps made when it tiles; the texture
+// must be bound).
+GLuint SamplerFor(const Material& m, Texture* tex);
 
 // CameraPass.cpp
 void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo);

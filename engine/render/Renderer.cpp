@@ -58,6 +58,7 @@ bool Renderer::OnContextCreated(bool gles) {
   s.software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
                name.find("SwiftShader") != std::string::npos;
   s.ready = true;
+  WarmUpContext();
   Log::Write(std::string("Renderer: ") + (versionText ? versionText : "?") + " on " + (renderer ? renderer : "?"));
   return true;
 }
@@ -84,9 +85,9 @@ void Renderer::OnContextLost() {
       if (p) glDeleteProgram(p);
     for (GLuint smp : {s.samplerRepeatMip, s.samplerRepeat, s.samplerClamp, s.samplerClampNearest})
       if (smp) glDeleteSamplers(1, &smp);
-    for (GLuint t : {s.white, s.dot, s.shadowTex, s.staticShadowTex})
+    for (GLuint t : {s.white, s.dot, s.shadowTex, s.staticShadowTex, s.pendingShadowTex})
       if (t) glDeleteTextures(1, &t);
-    for (GLuint fb : {s.shadowFbo, s.staticShadowFbo})
+    for (GLuint fb : {s.shadowFbo, s.staticShadowFbo, s.pendingShadowFbo})
       if (fb) glDeleteFramebuffers(1, &fb);
     for (GLuint b : {s.instanceVbo, s.particleVbo, s.quadIbo, s.uiVbo, s.uiIbo})
       if (b) glDeleteBuffers(1, &b);
@@ -112,7 +113,9 @@ void Renderer::OnContextLost() {
   s.boundProgram = 0;
   s.shadow = s.plain = s.particle = s.ui = SimpleProgram{};
   s.white = s.dot = s.shadowTex = s.shadowFbo = s.staticShadowTex = s.staticShadowFbo = 0;
-  s.staticSignature = 0;
+  s.pendingShadowTex = s.pendingShadowFbo = 0;
+  s.staticValid = false;
+  s.pendingShadow = PendingShadow{};
   s.movingMapCurrent = false;
   s.shadowRes = 0;
   s.instanceVbo = s.particleVbo = s.quadIbo = s.uiVbo = s.uiIbo = s.particleVao = s.uiVao = 0;
@@ -121,12 +124,21 @@ void Renderer::OnContextLost() {
 }
 
 namespace {
+// Shadow triangles a frame may spend redrawing the cached map: in play a share that keeps the
+// frame ordinary on a software renderer, behind a cover as much as a frame can hide.
+constexpr int kPlayShadowTriangles = 8000;
+constexpr int kCoveredShadowTriangles = 40000;
+// This thread's time a covered frame spends uploading the scene's meshes and textures.
+constexpr double kCoveredUploadMs = 12.0;
+
 // What one frame carries from step to step.
 struct FrameContext {
   bool toWindow = false;
   int width = 0, height = 0;
   std::vector<Camera*> cameras;
   FrameLight light;
+  bool uploaded = true;     // nothing the scene draws is left to upload
+  bool shadowReady = true;  // the cached shadow map is complete for this frame's casters
 };
 
 void BeginFrame(FrameContext& f) {
@@ -146,10 +158,21 @@ void BeginFrame(FrameContext& f) {
   f.light = CollectLight();
 }
 
+void UploadStep(FrameContext& f) {
+  if (S().cover != CoverState::None) f.uploaded = PrepareSceneResources(kCoveredUploadMs);
+}
+
 void ShadowMapStep(FrameContext& f) {
-  if (!f.light.shadows) return;
+  const CoverState cover = S().cover;
+  if (!f.light.shadows || cover == CoverState::Building) return;
+  // Behind the cover the map waits for the uploads: it would make them itself, all in one frame.
+  if (cover == CoverState::Settling && !f.uploaded) {
+    f.shadowReady = false;
+    return;
+  }
   Camera* main = Camera::main();
-  if (!main || !RenderShadowMap(*main, f.light)) f.light.shadows = false;
+  const int budget = cover == CoverState::Settling ? kCoveredShadowTriangles : kPlayShadowTriangles;
+  if (!main || !RenderShadowMap(*main, f.light, budget, &f.shadowReady)) f.light.shadows = false;
 }
 
 void ClearFrameStep(FrameContext& f) {
@@ -164,6 +187,13 @@ void ClearFrameStep(FrameContext& f) {
 
 void CamerasStep(FrameContext& f) {
   auto& s = S();
+  // Behind the cover the cameras draw once, unseen, when the rest is ready: what a first draw
+  // costs (shader variants, mipmaps) is paid there.
+  if (s.cover == CoverState::Building) return;
+  if (s.cover == CoverState::Settling) {
+    if (s.coverReady || !f.uploaded || !f.shadowReady) return;
+    s.coverReady = true;
+  }
   for (Camera* c : f.cameras) {
     auto target = c->GetTargetTexture();
     GLuint fbo = s.frame.drawFbo();
@@ -216,7 +246,8 @@ void CheckErrorsStep(FrameContext&) {
 // The frame, in order.
 constexpr void (*kFrameOrder[])(FrameContext&) = {
     BeginFrame,       // pending GPU deletes, the frame target, the cameras in drawing order, the light
-    ShadowMapStep,    // the light's cached map when it changed, the moving casters over a copy
+    UploadStep,       // behind a cover: the scene's meshes and textures, a few milliseconds' worth
+    ShadowMapStep,    // the light's cached map (a share when redrawn), the moving casters over a copy
     ClearFrameStep,   // the frame target cleared
     CamerasStep,      // every camera: render textures first, then the screen, each by depth
     OverlayStep,      // the UI draw list, the GUI handlers, the debug text
@@ -234,6 +265,7 @@ void Renderer::RenderFrame(bool toWindow) {
   f.width = Screen::width();
   f.height = Screen::height();
   for (auto step : kFrameOrder) step(f);
+  ++s.framesDrawn;
   s.stats.cpuMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
@@ -291,6 +323,36 @@ void Renderer::RemoveGUIHandler(int id) {
 
 void Renderer::SetInvertCulling(bool invert) { S().invert = invert; }
 bool Renderer::invertCulling() { return S().invert; }
+
+void Renderer::Cover() {
+  auto& s = S();
+  s.cover = CoverState::Building;
+  s.coverReady = false;
+  // The scene changes behind the cover: the map of the last one must not serve the next.
+  s.staticValid = false;
+  s.pendingShadow = PendingShadow{};
+}
+
+void Renderer::SettleCover() {
+  auto& s = S();
+  if (s.cover == CoverState::None) return;
+  s.cover = CoverState::Settling;
+  s.coverReady = false;
+}
+
+bool Renderer::coverSettled() {
+  const auto& s = S();
+  return !s.ready || s.cover == CoverState::None || (s.cover == CoverState::Settling && s.coverReady);
+}
+
+void Renderer::Uncover() {
+  auto& s = S();
+  s.cover = CoverState::None;
+  s.coverReady = false;
+}
+
+bool Renderer::covered() { return S().cover != CoverState::None; }
+std::uint64_t Renderer::framesDrawn() { return S().framesDrawn; }
 
 const RenderStats& Renderer::lastStats() { return S().stats; }
 

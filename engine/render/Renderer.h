@@ -4,11 +4,13 @@
 // shadow map, then every enabled camera — those that draw into a texture first, then the screen
 // cameras, each group by depth — with opaque meshes batched into one instanced draw per (mesh,
 // submesh, material), transparent meshes and particles back to front, and last the UI draw list
-// and the debug text over everything.
+// and the debug text over everything. While a cover hides the scene (Cover()), frames draw the UI
+// only and prepare the scene behind it instead.
 //
 // Headless runs have no GL at all until something asks for pixels (a screenshot or a test);
 // then EnsureContext() opens an offscreen context through SDL's "offscreen" video driver.
 // Everything the renderer keeps on the GPU is rebuilt if the context changes.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@ struct RenderStats {
   int drawCalls = 0;        // every draw call of the frame, shadow map and UI included
   int shadowDrawCalls = 0;
   bool shadowMapReused = false;  // the still casters' shadow map was not redrawn
+  bool shadowMapPending = false;  // a redrawn one is part drawn; the last complete one served
   int instances = 0;        // mesh instances drawn by the cameras
   int triangles = 0;
   int particles = 0;
@@ -74,6 +77,21 @@ class Renderer {
   // the picture. Cameras set it in OnPreRender and clear it in OnPostRender.
   static void SetInvertCulling(bool invert);
   static bool invertCulling();
+
+  // An opaque cover (a loading screen) hides the scene while it is put together: frames draw
+  // only the UI and spend a few milliseconds each uploading the meshes and textures the scene
+  // will draw. SettleCover(): the scene behind is complete; the frames then also draw its cached
+  // shadow map, a share each, and draw the scene once unseen, so that first-use costs fall
+  // behind the cover; coverSettled() is true once that is done (at once without a GL context,
+  // never while the scene is still being put together).
+  // Uncover() shows the scene again.
+  static void Cover();
+  static void SettleCover();
+  static bool coverSettled();
+  static void Uncover();
+  static bool covered();
+  // Frames drawn since the context was made (tells whether anything is drawing at all).
+  static std::uint64_t framesDrawn();
 
   static const RenderStats& lastStats();
 

@@ -1,6 +1,7 @@
 // The directional light's shadow: a cached map of the still casters, drawn when they, the light
 // or the covered region change, and the moving casters drawn each frame over the part of a copy
-// of it that they touch.
+// of it that they touch. A redrawn cached map is spread over frames within a triangle budget
+// while the last complete one serves, so a region that moves with the camera costs no spike.
 #include "engine/render/RenderInternal.h"
 
 #include <algorithm>
@@ -58,7 +59,7 @@ void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res) {
   glCullFace(GL_BACK);
 }
 
-bool RenderShadowMap(Camera& cam, FrameLight& light) {
+bool RenderShadowMap(Camera& cam, FrameLight& light, int triangleBudget, bool* done) {
   auto& s = S();
   if (!s.shadow.id) return false;
   EnsureShadowMap(RenderSettings::shadowResolution);
@@ -120,13 +121,18 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
   // Casters up to 150 m towards the light still throw their shadow into the region.
   const Mat4 lightProj = glm::ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius, -c.z - radius - 150.0f,
                                     -c.z + radius + 1.0f);
-  const Mat4 viewProj = lightProj * view;
-  const Frustum frustum(viewProj);
+  ShadowRegion target;
+  target.viewProj = lightProj * view;
+  target.texel = texel;
+  const Frustum frustum(target.viewProj);
+  // The moving casters go over the map that serves this frame, so they are culled by its box.
+  const Frustum servingFrustum(s.staticValid ? s.staticRegion.viewProj : target.viewProj);
 
   // Casters in the light's box, still ones and moving ones apart.
   struct Caster {
     MeshRenderer* r;
     Mesh* mesh;
+    int triangles;  // of the submeshes that go into the map
   };
   std::vector<Caster> still, moving;
   std::uint64_t signature = Mix(Mix(Mix(1, static_cast<std::uint64_t>(res)), Bits(radius)), Bits(c.x));
@@ -135,7 +141,9 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
     if (!r->castShadows || r->node()->layer() == 5) continue;
     std::shared_ptr<Mesh> mesh = r->sharedMesh();
     Vec3 mn, mx;
-    if (!mesh || !r->GetWorldBounds(mn, mx) || !frustum.Intersects(mn, mx)) continue;
+    if (!mesh || !r->GetWorldBounds(mn, mx)) continue;
+    const bool inTarget = frustum.Intersects(mn, mx), inServing = servingFrustum.Intersects(mn, mx);
+    if (!inTarget && !inServing) continue;
     // A shadow is soft and small on screen: the far mesh throws it.
     if (r->lodDistance > 0)
       if (const auto& lod = r->farMesh(); lod && EnsureMesh(*lod)) mesh = lod;
@@ -143,41 +151,82 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
     // Only opaque submeshes go into the map: a renderer with none (a blob shadow) is no caster,
     // and its coming and going must not redraw the cached map.
     std::uint64_t opaque = 0;
+    int triangles = 0;
     for (std::uint32_t k = 0; k < mesh->submeshes.size() && k < 64; ++k)
-      if (!r->GetMaterial(k)->transparent && mesh->submeshes[k].indexCount > 0) opaque |= 1ull << k;
+      if (!r->GetMaterial(k)->transparent && mesh->submeshes[k].indexCount > 0) {
+        opaque |= 1ull << k;
+        triangles += static_cast<int>(mesh->submeshes[k].indexCount / 3);
+      }
     if (!opaque) continue;
     if (!r->HasMoved()) {
-      still.push_back({r, mesh.get()});
+      if (!inTarget) continue;
+      still.push_back({r, mesh.get(), triangles});
       signature = Mix(Mix(Mix(Mix(signature, reinterpret_cast<std::uintptr_t>(r)), r->node()->transformVersion()),
                           reinterpret_cast<std::uintptr_t>(mesh.get()) ^ (mesh->version << 48)),
                       opaque);
-    } else {
-      moving.push_back({r, mesh.get()});
+    } else if (inServing) {
+      moving.push_back({r, mesh.get(), triangles});
     }
   }
-  auto collect = [&](const std::vector<Caster>& list) {
+  target.signature = signature;
+  auto collect = [&](const Caster* first, const Caster* last) {
     s.items.clear();
     s.matrices.clear();
-    for (const auto& cs : list) {
+    for (const Caster* cs = first; cs != last; ++cs) {
       const auto mi = static_cast<std::uint32_t>(s.matrices.size());
       bool any = false;
-      for (std::uint32_t k = 0; k < cs.mesh->submeshes.size(); ++k) {
-        if (cs.r->GetMaterial(k)->transparent || cs.mesh->submeshes[k].indexCount == 0) continue;
-        s.items.push_back(Item{cs.mesh, k, nullptr, false, mi, 0});
+      for (std::uint32_t k = 0; k < cs->mesh->submeshes.size(); ++k) {
+        if (cs->r->GetMaterial(k)->transparent || cs->mesh->submeshes[k].indexCount == 0) continue;
+        s.items.push_back(Item{cs->mesh, k, nullptr, false, mi, 0});
         any = true;
       }
-      if (any) s.matrices.push_back(cs.r->node()->localToWorld());
+      if (any) s.matrices.push_back(cs->r->node()->localToWorld());
     }
   };
 
-  if (signature != s.staticSignature) {
-    collect(still);
-    DrawCasters(s.staticShadowFbo, true, viewProj, res);
-    s.staticSignature = signature;
-    s.movingMapCurrent = false;
-  } else {
+  if (s.staticValid && signature == s.staticRegion.signature) {
     s.stats.shadowMapReused = true;
+    s.pendingShadow = PendingShadow{};
+  } else {
+    // The still casters go into the spare map, a share a frame while a complete map serves. The
+    // casters and their order follow from the signature, so a build that keeps its target picks
+    // up where it stopped; one whose target keeps changing is finished at once after two tries,
+    // so the map in use is never more than a few frames old.
+    auto& p = s.pendingShadow;
+    if (!p.active || p.region.signature != signature) {
+      if (p.active) ++p.restarts;
+      p.active = true;
+      p.region = target;
+      p.next = 0;
+      glBindFramebuffer(GL_FRAMEBUFFER, s.pendingShadowFbo);
+      glDisable(GL_SCISSOR_TEST);
+      glViewport(0, 0, res, res);
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    p.region = target;  // same casters; the exact box of this frame
+    const bool whole = triangleBudget <= 0 || (!s.staticValid && s.cover == CoverState::None) || p.restarts >= 2;
+    size_t end = p.next;
+    for (int drawn = 0; end < still.size(); ++end) {
+      if (!whole && drawn > 0 && drawn + still[end].triangles > triangleBudget) break;
+      drawn += still[end].triangles;
+    }
+    collect(still.data() + p.next, still.data() + end);
+    DrawCasters(s.pendingShadowFbo, false, target.viewProj, res);
+    p.next = end;
+    if (p.next >= still.size()) {
+      std::swap(s.pendingShadowTex, s.staticShadowTex);
+      std::swap(s.pendingShadowFbo, s.staticShadowFbo);
+      s.staticRegion = p.region;
+      s.staticValid = true;
+      s.movingMapCurrent = false;
+      p = PendingShadow{};
+    }
+    s.stats.shadowMapPending = p.active;
   }
+  if (done) *done = s.staticValid && s.staticRegion.signature == signature;
+  if (!s.staticValid) return false;
+  const Mat4 viewProj = s.staticRegion.viewProj;
   light.shadowTexture = s.staticShadowTex;
   if (!moving.empty()) {
     // The moving casters go over a copy of the static map. Copying the whole map every frame is
@@ -214,14 +263,14 @@ bool RenderShadowMap(Camera& cam, FrameLight& light) {
                         GL_NEAREST);
     s.movingDirty = touched;
     s.movingMapCurrent = true;
-    collect(moving);
+    collect(moving.data(), moving.data() + moving.size());
     DrawCasters(s.shadowFbo, false, viewProj, res);
     light.shadowTexture = s.shadowTex;
   }
 
   const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));
   light.shadowMatrix = bias * viewProj;
-  light.texelWorld = texel;
+  light.texelWorld = s.staticRegion.texel;
   return true;
 }
 

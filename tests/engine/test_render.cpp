@@ -228,6 +228,101 @@ TEST_P(RenderTest, AMovableNodeNeverEntersTheCachedShadowMap) {
   EXPECT_NE(a->pixels, b->pixels);
 }
 
+TEST_P(RenderTest, ARedrawnShadowMapIsDrawnOverFramesWhileTheLastOneServes) {
+  Camera* cam = Stage();
+  // Pebbles behind the box: far more still triangles than a frame's share of a redraw.
+  auto pebble = Mesh::Box(Vec3(0.1f));
+  auto grey = Mat(Vec4(0.5f, 0.5f, 0.5f, 1));
+  for (int i = 0; i < 2000; ++i) {
+    const float x = -10 + static_cast<float>(i % 40) * 0.2f, z = 8 + static_cast<float>(i / 40) * 0.1f;
+    AddMesh("Pebble", pebble, grey, Vec3(x, 0.05f, z));
+  }
+  auto a = Shot();
+  EXPECT_FALSE(Renderer::lastStats().shadowMapPending) << "without a map to serve it is drawn whole";
+  const float lit = Luma(At(*a, cam, Vec3(-2.5f, 0, 0)));
+  ASSERT_LT(Luma(At(*a, cam, Vec3(1.5f, 0, 0.4f))), lit * 0.8f);
+
+  // The sun turns a little: the new map takes a few frames, and the old one keeps the shadow.
+  Light::All().front()->node()->SetEulerAngles(Vec3(55, 62, 0));
+  int frames = 0;
+  for (; frames < 20; ++frames) {
+    auto t = Shot();
+    if (!Renderer::lastStats().shadowMapPending) break;
+    EXPECT_FALSE(Renderer::lastStats().shadowMapReused);
+    EXPECT_LT(Luma(At(*t, cam, Vec3(1.5f, 0, 0.4f))), lit * 0.8f) << "frame " << frames << " lost the shadow";
+  }
+  EXPECT_GT(frames, 0) << "the redraw was not spread";
+  EXPECT_LT(frames, 20) << "the redraw never finished";
+  Shot();
+  EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
+
+  // A sun that turns every frame cannot wait for a spread redraw: a new map still takes over
+  // within three frames.
+  int completed = 0;
+  for (int i = 0; i < 9; ++i) {
+    Light::All().front()->node()->SetEulerAngles(Vec3(55, 63 + static_cast<float>(i), 0));
+    Shot();
+    completed += Renderer::lastStats().shadowMapPending ? 0 : 1;
+  }
+  EXPECT_GE(completed, 3);
+}
+
+TEST_P(RenderTest, BehindACoverTheSceneSettlesUnseenAndItsFirstFrameRedrawsNothing) {
+  Camera* cam = Stage();
+  Renderer::Cover();
+  auto covered = Shot();
+  EXPECT_EQ(Renderer::lastStats().instances, 0) << "nothing of the scene is drawn behind the cover";
+  EXPECT_EQ(Renderer::lastStats().shadowDrawCalls, 0);
+  EXPECT_RGB_NEAR(Centre(*covered), 0, 0, 0, 1);
+  EXPECT_FALSE(Renderer::coverSettled()) << "the scene is still being put together";
+
+  Renderer::SettleCover();
+  int frames = 0;
+  bool drewShadows = false, drewScene = false;
+  for (; frames < 10 && !Renderer::coverSettled(); ++frames) {
+    Shot();
+    drewShadows |= Renderer::lastStats().shadowDrawCalls > 0;
+    drewScene |= Renderer::lastStats().instances > 0;
+  }
+  EXPECT_TRUE(Renderer::coverSettled());
+  EXPECT_TRUE(drewShadows && drewScene) << "the shadow map and a first frame were drawn behind the cover";
+
+  Renderer::Uncover();
+  auto shown = Shot();
+  EXPECT_TRUE(Renderer::lastStats().shadowMapReused) << "the first frame shown redraws no shadow map";
+  EXPECT_GT(Renderer::lastStats().instances, 0);
+  EXPECT_LT(Luma(At(*shown, cam, Vec3(1.5f, 0, 0.4f))), Luma(At(*shown, cam, Vec3(-2.5f, 0, 0))) * 0.8f);
+
+  // A new cover drops the map: the next scene's shadows are drawn for it, not kept from this one.
+  Renderer::Cover();
+  Renderer::SettleCover();
+  Shot();
+  EXPECT_FALSE(Renderer::lastStats().shadowMapReused);
+  Renderer::Uncover();
+}
+
+TEST_P(RenderTest, ATilingTextureFarAwayShowsTheAverageOfItsTexels) {
+  Camera* cam = AddCamera("MainCamera", Vec3(0, 0, -60), Vec3(0, 0, 0));
+  // One-texel red and blue stripes, tiled many times over a small card: only mipmaps average them.
+  std::vector<std::uint8_t> px(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      auto* p = &px[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4];
+      p[0] = x % 2 ? 255 : 0;
+      p[2] = x % 2 ? 0 : 255;
+      p[3] = 255;
+    }
+  auto m = Mat(Vec4(1), true);
+  m->texture = Texture::FromPixels(64, 64, std::move(px), "(stripes)");
+  m->scale = Vec2(8);
+  AddCard("Card", Vec4(1), Vec3(0))->GetComponent<MeshRenderer>()->SetMaterial(m);
+  const auto c = At(*Shot(), cam, Vec3(0));
+  EXPECT_GT(c.x, 60) << "a missing mip level leaves the texture black";
+  EXPECT_GT(c.z, 60);
+  EXPECT_NEAR(c.x, c.z, 40) << "red and blue in equal parts";
+  EXPECT_LT(c.y, 30);
+}
+
 TEST_P(RenderTest, FarMeshTakesOverBeyondItsDistance) {
   Camera* cam = Stage();  // the box is about 10 m from the camera
   Light::All().front()->shadows = false;

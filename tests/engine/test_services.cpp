@@ -1,6 +1,8 @@
 // Resources (case-insensitive paths, overlay), templates, storage, records and the console.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 
@@ -105,6 +107,39 @@ TEST(TemplateTest, FieldsAreSetBeforeAwakeAndBadEntriesAreLogged) {
   EXPECT_EQ(copy->GetComponent<Spinner>()->speed, 4.5f);
   EXPECT_NEAR(copy->eulerAngles().y, 90, 1e-3);
   EXPECT_EQ(copy->childCount(), 1u);
+}
+
+TEST(JsonTest, ReadsOrderedRecordsWithinItsBounds) {
+  // Objects larger than the room they start with keep their order and their nested values; a
+  // repeated key keeps its first place and takes the later value.
+  const auto j = ParseJson(R"({"a":1,"b":[1,{"x":true}],"c":"s","d":null,"e":{"k":[2,3]},"f":2.5,"a":7})");
+  ASSERT_TRUE(j);
+  EXPECT_EQ(DumpJson(*j), R"({"a":7,"b":[1,{"x":true}],"c":"s","d":null,"e":{"k":[2,3]},"f":2.5})");
+  EXPECT_EQ(DumpJson(*ParseJson("[[],{},[{}]]")), "[[],{},[{}]]");
+  EXPECT_EQ(ParseJson("0.1")->get<float>(), 0.1f) << "narrowed from the text";
+
+  JsonReadOptions bounded;
+  bounded.maxDepth = 2;
+  bounded.maxValues = 4;
+  struct Case {
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {R"({"a":[1,2]})", true},  {R"({"a":[[1]]})", false}, {"[1,2,3,4]", false},
+      {"[1,2,3]", true},         {"{\"a\":", false},       {"1e39", false},
+  };
+  for (const auto& c : cases) {
+    std::string err;
+    EXPECT_EQ(ParseJson(c.text, &err, bounded).has_value(), c.ok) << c.text;
+    if (!c.ok) EXPECT_FALSE(err.empty()) << c.text;
+  }
+  JsonReadOptions wide;
+  wide.wideNumbers = true;
+  EXPECT_TRUE(std::isinf(ParseJson("1e39", nullptr, wide)->get<float>()));
+  JsonReadNotes notes;
+  const std::string nul("[1]\0[2]", 7);
+  EXPECT_EQ(DumpJson(*ParseJson(nul, nullptr, JsonReadOptions{}, &notes)), "[1]");
+  EXPECT_EQ(notes.bytesAfterNul, 3u);
 }
 
 TEST(StorageTest, AtomicWriteReplacesWholeFileAndRefusesEscapes) {

@@ -17,6 +17,7 @@
 #include "engine/Resources.h"
 #include "engine/Scene.h"
 #include "engine/Time.h"
+#include "engine/render/Renderer.h"
 #include "game/play/GameView.h"
 #include "game/ui/IntroScene.h"
 #include "game/ui/LoadingPopup.h"
@@ -182,6 +183,56 @@ TEST_F(SceneFlowTest, TheTyresTurnOnRealTimeAndAKeptPopupDoesNotSpinFaster) {
   float turned = before - angle(popup->imgTire1.get());
   if (turned < 0) turned += 360;
   EXPECT_NEAR(turned, 45, 0.5) << "one spin per tyre after reopening";
+}
+
+TEST_F(SceneFlowTest, AHiddenLoadingPopupLeavesTheStackAtOnceAndItsPictureOnceTheSceneIsReady) {
+  auto* ui = UIManager::Instance();
+  // Headless nothing is drawn: the popup goes at once and lifts the cover.
+  auto* popup = ui->Show<LoadingPopup>();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(engine::Renderer::covered());
+  ui->Hide(LoadingPopup::GetViewName(), false);
+  EXPECT_FALSE(popup->node()->activeSelf());
+  EXPECT_FALSE(engine::Renderer::covered());
+
+  // With pixels to draw, its picture stays until the renderer has settled the scene behind it.
+  ASSERT_TRUE(engine::Renderer::EnsureContext());
+  ASSERT_EQ(ui->Show<LoadingPopup>(), popup);
+  engine::Engine::Frame();
+  engine::Renderer::RenderFrame(false);
+  ui->Hide(LoadingPopup::GetViewName(), false);
+  EXPECT_FALSE(ui->IsTopView(LoadingPopup::GetViewName())) << "off the view stack at once";
+  EXPECT_TRUE(popup->node()->activeSelf()) << "the picture waits for the renderer";
+  EXPECT_TRUE(popup->settling());
+  engine::Renderer::RenderFrame(false);  // the frame it was hidden in is drawn, as a window draws
+  int frames = 0;
+  for (; frames <= LoadingPopup::kMaxSettleFrames + 1 && popup->node()->activeSelf(); ++frames) {
+    engine::Engine::Frame();
+    engine::Renderer::RenderFrame(false);
+  }
+  EXPECT_FALSE(popup->node()->activeSelf());
+  EXPECT_LT(frames, LoadingPopup::kMaxSettleFrames) << "an empty scene settles in a frame or two";
+  EXPECT_FALSE(engine::Renderer::covered());
+
+  // Hidden while nothing draws (a context kept for screenshots only), it goes with the next frame.
+  ASSERT_EQ(ui->Show<LoadingPopup>(), popup);
+  ui->Hide(LoadingPopup::GetViewName(), false);
+  engine::Engine::Frame();
+  EXPECT_FALSE(popup->node()->activeSelf());
+  EXPECT_FALSE(engine::Renderer::covered());
+
+  // Shown again while its picture lingers, it stays up and covers again.
+  ASSERT_EQ(ui->Show<LoadingPopup>(), popup);
+  ui->Hide(LoadingPopup::GetViewName(), false);
+  ASSERT_TRUE(popup->settling());
+  ASSERT_EQ(ui->Show<LoadingPopup>(), popup);
+  EXPECT_FALSE(popup->settling());
+  engine::Engine::RunFrames(LoadingPopup::kMaxSettleFrames + 2);
+  EXPECT_TRUE(popup->node()->activeSelf());
+  EXPECT_TRUE(engine::Renderer::covered());
+  // Gone with its scene, it lifts the cover.
+  engine::Node::DestroyImmediate(popup->node());
+  EXPECT_FALSE(engine::Renderer::covered());
 }
 
 }  // namespace

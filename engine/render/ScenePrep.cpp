@@ -1,0 +1,77 @@
+// Work ahead of the first draw. Behind a cover, the meshes (near and far) and the textures of
+// every enabled renderer go to the GPU a few milliseconds a frame, so the first frame that shows
+// the scene does not pay for them all at once. At a context's creation, what a software driver
+// does only on first use (the shadow maps' memory, the shadow draw compiled on the CPU) is done
+// once, so that no stage start pays for it.
+#include "engine/render/RenderInternal.h"
+
+#include <chrono>
+
+#include "engine/Node.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
+
+namespace engine::gl {
+
+namespace {
+bool Uploaded(const Mesh& m) { return m.glVao && m.uploadedVersion == m.version; }
+
+// The renderer's meshes and textures; false when something was uploaded (time was spent).
+bool AlreadyUploaded(MeshRenderer& r) {
+  bool all = true;
+  for (const auto* mesh : {&r.sharedMesh(), r.lodDistance > 0 ? &r.farMesh() : nullptr}) {
+    if (!mesh || !*mesh) continue;
+    if (!Uploaded(**mesh)) {
+      EnsureMesh(**mesh);
+      all = false;
+    }
+  }
+  const auto& near = r.sharedMesh();
+  const size_t slots = near ? near->submeshes.size() : 0;
+  for (size_t k = 0; k < slots; ++k) {
+    const Material& m = *r.GetMaterial(k);
+    Texture* tex = m.texture.get();
+    if (!tex || tex->isRenderTarget || (tex->glName && tex->uploadedVersion == tex->version)) continue;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureName(tex));
+    SamplerFor(m, tex);  // the mipmaps of a tiling texture, made now rather than at its first draw
+    all = false;
+  }
+  return all;
+}
+}  // namespace
+
+void WarmUpContext() {
+  auto& s = S();
+  if (!s.shadow.id) return;
+  EnsureShadowMap(RenderSettings::shadowResolution);
+  // One caster into the spare map, then the map cleared again: it holds nothing until used.
+  auto box = Mesh::Box(Vec3(1));
+  if (EnsureMesh(*box)) {
+    s.items.assign(1, Item{box.get(), 0, nullptr, false, 0, 0});
+    s.matrices.assign(1, Mat4(1));
+    DrawCasters(s.pendingShadowFbo, true, glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -2.0f, 2.0f), s.shadowRes);
+  }
+  for (GLuint fbo : {s.shadowFbo, s.staticShadowFbo, s.pendingShadowFbo}) {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  s.items.clear();
+  s.matrices.clear();
+  glFinish();
+}
+
+bool PrepareSceneResources(double budgetMs) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto spent = [&] {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (MeshRenderer* r : MeshRenderer::All()) {
+    if (!r->isActiveAndEnabled()) continue;
+    if (!AlreadyUploaded(*r) && spent() >= budgetMs) return false;
+  }
+  return true;
+}
+
+}  // namespace engine::gl
