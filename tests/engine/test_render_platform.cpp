@@ -1,6 +1,7 @@
 // The window and its events (on SDL's offscreen driver, so no display is needed), the console
 // commands of the renderer, and the desktop host opening a window or refusing to.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL2/SDL.h>
 
@@ -274,8 +275,13 @@ TEST(RenderCommandsTest, ScreenshotAndFpsOverlay) {
 
 #ifdef CURBSIDE_BINARY
 namespace {
+// Scratch names of this process's own: two runs of the suite on one machine must not meet.
+std::filesystem::path Scratch(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("curbside-host-" + std::to_string(::getpid()) + "-" + name);
+}
+
 int RunHost(const std::string& env, const std::string& args, std::string* output) {
-  const auto log = std::filesystem::temp_directory_path() / "curbside-host-test.txt";
+  const auto log = Scratch("test.txt");
   const std::string cmd = env + " " + CURBSIDE_BINARY + " " + args + " > " + log.string() + " 2>&1";
   const int rc = std::system(cmd.c_str());
   if (output) *output = ReadFile(log);
@@ -285,8 +291,8 @@ int RunHost(const std::string& env, const std::string& args, std::string* output
 }  // namespace
 
 TEST(DesktopHostTest, OpensAWindowOrExplainsWhyNot) {
-  const auto data = std::filesystem::temp_directory_path() / "curbside-host-data";
-  const auto shot = std::filesystem::temp_directory_path() / "curbside-host-shot.png";
+  const auto data = Scratch("data");
+  const auto shot = Scratch("shot.png");
   std::filesystem::remove_all(data);
   std::filesystem::remove(shot);
   const std::string common = "--data-dir " + data.string();
