@@ -52,13 +52,17 @@ void LoadingPopup::Hide() {
     return;
   }
   engine::Renderer::SettleCover();
+  node()->SetAsLastSibling();
   _settleFrames = 0;
   _framesDrawn = engine::Renderer::framesDrawn();
   _hiddenInFrame = engine::Time::frameCount;
 }
 
 void LoadingPopup::Update() {
-  if (!settling() || engine::Time::frameCount == _hiddenInFrame) return;
+  if (!settling()) return;
+  // Still the cover: the popups the new scene opens meanwhile stay under it until it goes.
+  if (engine::Node* n = node()) n->SetAsLastSibling();
+  if (engine::Time::frameCount == _hiddenInFrame) return;
   const std::uint64_t drawn = engine::Renderer::framesDrawn();
   const bool drawing = drawn != _framesDrawn;
   _framesDrawn = drawn;

@@ -204,6 +204,10 @@ TEST_F(SceneFlowTest, AHiddenLoadingPopupLeavesTheStackAtOnceAndItsPictureOnceTh
   EXPECT_FALSE(ui->IsTopView(LoadingPopup::GetViewName())) << "off the view stack at once";
   EXPECT_TRUE(popup->node()->activeSelf()) << "the picture waits for the renderer";
   EXPECT_TRUE(popup->settling());
+  // A popup the new scene opens meanwhile stays under the picture until it goes.
+  ASSERT_NE(ui->Show("MessagePopup", Options()), nullptr);
+  engine::Engine::Frame();
+  EXPECT_EQ(popup->node()->GetSiblingIndex(), popup->node()->parent()->childCount() - 1);
   engine::Renderer::RenderFrame(false);  // the frame it was hidden in is drawn, as a window draws
   int frames = 0;
   for (; frames <= LoadingPopup::kMaxSettleFrames + 1 && popup->node()->activeSelf(); ++frames) {
