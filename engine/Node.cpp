@@ -12,6 +12,16 @@ std::uint64_t g_nextNodeId = 1;
 std::uint64_t g_transformCounter = 1;
 std::uint64_t g_layoutCounter = 1;
 std::vector<std::weak_ptr<Node>> g_movedLayoutNodes;
+std::vector<std::weak_ptr<Node>> g_physicsChangedNodes;
+
+// Hands out a watcher's list and lets its nodes join the next one.
+std::vector<std::weak_ptr<Node>> TakeList(std::vector<std::weak_ptr<Node>>& list, bool Node::*noted) {
+  std::vector<std::weak_ptr<Node>> out;
+  out.swap(list);
+  for (const auto& w : out)
+    if (auto n = w.lock()) (*n).*noted = false;
+  return out;
+}
 }  // namespace
 
 Node::Node(std::string name) : id_(g_nextNodeId++), name_(std::move(name)) {}
@@ -214,12 +224,26 @@ void Node::SetLocalScale(const Vec3& s) {
   MarkWorldDirty();
 }
 
-void Node::MarkWorldDirty() {
-  transformVersion_ = ++g_transformCounter;
-  if (layoutNode_ && !layoutMoved_) {
+void Node::NoteChanged(bool layout) {
+  if (layout && layoutNode_ && !layoutMoved_) {
     layoutMoved_ = true;
     g_movedLayoutNodes.push_back(weak_from_this());
   }
+  if (physicsWatches_ > 0 && !physicsNoted_) {
+    physicsNoted_ = true;
+    g_physicsChangedNodes.push_back(weak_from_this());
+  }
+}
+
+void Node::SetLayer(int layer) {
+  if (layer == layer_) return;
+  layer_ = layer;
+  NoteChanged(false);
+}
+
+void Node::MarkWorldDirty() {
+  transformVersion_ = ++g_transformCounter;
+  NoteChanged(true);
   if (worldDirty_) return;
   worldDirty_ = true;
   for (auto& c : children_) c->MarkWorldDirty();
@@ -228,12 +252,9 @@ void Node::MarkWorldDirty() {
 std::uint64_t Node::layoutVersion() { return g_layoutCounter; }
 void Node::BumpLayoutVersion() { ++g_layoutCounter; }
 
-std::vector<std::weak_ptr<Node>> Node::TakeMovedLayoutNodes() {
-  std::vector<std::weak_ptr<Node>> out;
-  out.swap(g_movedLayoutNodes);
-  for (const auto& w : out)
-    if (auto n = w.lock()) n->layoutMoved_ = false;
-  return out;
+std::vector<std::weak_ptr<Node>> Node::TakeMovedLayoutNodes() { return TakeList(g_movedLayoutNodes, &Node::layoutMoved_); }
+std::vector<std::weak_ptr<Node>> Node::TakePhysicsChangedNodes() {
+  return TakeList(g_physicsChangedNodes, &Node::physicsNoted_);
 }
 
 const Mat4& Node::localToWorld() const {

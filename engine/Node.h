@@ -31,7 +31,7 @@ class Node : public std::enable_shared_from_this<Node> {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   int layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = layer; }
+  void SetLayer(int layer);
   // Set by what will move the node and its children (a body the physics drives, a looping
   // animation): their shadows are drawn with the moving casters from the start instead of being
   // drawn into the cached map and taken out of it again once the play starts.
@@ -99,6 +99,14 @@ class Node : public std::enable_shared_from_this<Node> {
   static void BumpLayoutVersion();
   // The layout nodes moved since the last call, each once (some may be gone by now).
   static std::vector<std::weak_ptr<Node>> TakeMovedLayoutNodes();
+  // The physics sync watches the nodes of its resting static colliders the same way, so that a
+  // step looks only at the ones that moved or changed layer. Watches are counted (one per
+  // collider); the list holds each watched node once until taken.
+  void WatchForPhysics() { ++physicsWatches_; }
+  void UnwatchForPhysics() {
+    if (physicsWatches_ > 0) --physicsWatches_;
+  }
+  static std::vector<std::weak_ptr<Node>> TakePhysicsChangedNodes();
 
   // Components.
   template <class T>
@@ -156,6 +164,7 @@ class Node : public std::enable_shared_from_this<Node> {
   friend class Scene;
   explicit Node(std::string name);
   void MarkWorldDirty();
+  void NoteChanged(bool layout);
   void RefreshActive(bool parentActive);
   void WakeComponent(Component* c);
   void EnterScene();
@@ -167,6 +176,8 @@ class Node : public std::enable_shared_from_this<Node> {
   bool movable_ = false;
   bool layoutNode_ = false;
   bool layoutMoved_ = false;
+  bool physicsNoted_ = false;
+  std::uint32_t physicsWatches_ = 0;
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
   std::vector<std::unique_ptr<Component>> components_;

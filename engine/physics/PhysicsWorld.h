@@ -51,8 +51,7 @@ struct ColliderState {
   Collider* collider = nullptr;
   std::uint64_t serial = 0;
   Place place = Place::None;
-  ColliderShapeDesc built;
-  bool hasBuilt = false;
+  const ColliderShapeDesc& built() const { return collider->builtShape(); }
   int layer = 0;
   bool trigger = false;
   std::shared_ptr<MeshData> mesh;  // before `shape`: a BVH shape refers to the mesh's data
@@ -203,7 +202,9 @@ class World {
   ~World() = default;
   void CreateBullet();
   void DestroyBullet();
-  void CheckLayerMatrix();
+  bool CheckLayerMatrix();
+  void SetResting(ColliderState& cs, bool resting);
+  void NoteChangedNodes();
   void PollBody(BodyState& b);
   void PollCollider(ColliderState& cs, bool mergeChanged);
   void PlaceCollider(ColliderState& cs);
@@ -240,6 +241,7 @@ class World {
   std::unique_ptr<btOverlapFilterCallback> filter_;
 
   std::vector<std::unique_ptr<ColliderState>> colliders_;  // by serial
+  std::vector<Collider*> sweep_;                           // the same order: what a step checks
   std::vector<std::unique_ptr<BodyState>> bodies_;         // by serial
   std::map<int, std::unique_ptr<StaticBatch>> batches_;    // by layer
   std::map<PairKey, LivePair> pairs_;
