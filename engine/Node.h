@@ -29,7 +29,7 @@ class Node : public std::enable_shared_from_this<Node> {
 
   std::uint64_t id() const { return id_; }
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   int layer() const { return layer_; }
   void SetLayer(int layer);
   // Set by what will move the node and its children (a body the physics drives, a looping
@@ -91,6 +91,9 @@ class Node : public std::enable_shared_from_this<Node> {
   Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
   // Bumped on every change of this node's world transform (physics and renderers sync on it).
   std::uint64_t transformVersion() const { return transformVersion_; }
+  // Bumped when this node's own local position, rotation or scale or its parent changes, not
+  // when a node above it moves (a body's colliders keep their frame while the body drives).
+  std::uint64_t localVersion() const { return localVersion_; }
   // A layout node (a UI rectangle) counts its reparenting, reordering and activation in one
   // scene-wide number, and notes its moves in a list, so that the UI layout pass walks the tree only
   // after the former and otherwise reconciles only the nodes that moved.
@@ -107,6 +110,9 @@ class Node : public std::enable_shared_from_this<Node> {
     if (physicsWatches_ > 0) --physicsWatches_;
   }
   static std::vector<std::weak_ptr<Node>> TakePhysicsChangedNodes();
+  // Scene-wide count of renaming, reparenting, reordering, component additions and removals and
+  // destructions: what was looked up along a node's ancestors holds while it stays the same.
+  static std::uint64_t structureVersion();
 
   // Components.
   template <class T>
@@ -188,6 +194,7 @@ class Node : public std::enable_shared_from_this<Node> {
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable bool worldDirty_ = true;
   mutable std::uint64_t transformVersion_ = 0;
+  std::uint64_t localVersion_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool inScene_ = false;

@@ -38,14 +38,16 @@ template <class Live>
 void DeliverSide(PairHook hook, bool trigger, Collider* self, Node* selfBody, Collider* other, const Collision* col,
                  Live&& live) {
   Node* receivers[2] = {self->node(), selfBody != self->node() ? selfBody : nullptr};
+  const unsigned want = trigger ? kHookTrigger : kHookCollision;
   // Hold the nodes: a hook may destroy them, and the colliders are read until the last call.
   const NodePtr keepOther = other->node()->shared();
   for (Node* r : receivers) {
     if (!r) continue;
     const NodePtr keep = r->shared();
     for (size_t i = 0; i < r->components().size(); ++i) {
-      if (!live()) return;
       Component* c = r->components()[i].get();
+      if (!(c->hooks() & want)) continue;
+      if (!live()) return;
       if (!c->isActiveAndEnabled()) continue;
       Call(c, hook, trigger, other, col);
     }
@@ -80,7 +82,7 @@ bool World::Listens(ColliderState& cs) {
   for (const Node* n : nodes)
     if (n)
       for (const auto& c : n->components())
-        if (!dynamic_cast<const Collider*>(c.get()) && !dynamic_cast<const Rigidbody*>(c.get())) cs.listens = true;
+        if (c->hooks() & (kHookTrigger | kHookCollision)) cs.listens = true;
   return cs.listens;
 }
 

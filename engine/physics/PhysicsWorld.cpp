@@ -681,11 +681,25 @@ void World::PollBody(BodyState& b) {
     b.rebuild = true;
 }
 
+bool World::FrameOnBodyChanged(ColliderState& cs) {
+  const Node* bodyNode = cs.body->rb->node();
+  std::uint64_t chain = 0;
+  // Every change takes a fresh, larger version: the newest in the chain tells whether any changed.
+  for (const Node* p = cs.collider->node(); p && p != bodyNode; p = p->parent()) chain = std::max(chain, p->localVersion());
+  const Vec3 scale = bodyNode->lossyScale();
+  if (chain == cs.chainSeen && scale == cs.bodyScaleSeen) return false;
+  cs.chainSeen = chain;
+  cs.bodyScaleSeen = scale;
+  return true;
+}
+
 void World::PollCollider(ColliderState& cs, bool mergeChanged) {
   Collider* c = cs.collider;
   Node* n = c->node();
   const std::uint64_t version = n->transformVersion();
-  const bool versionChanged = version != cs.seenVersion;
+  const bool onBody = cs.body && (cs.place == Place::BodyChild || cs.place == Place::BodyTrigger || cs.place == Place::Wheel);
+  // A body collider's frame moves with the body: only a change between it and the body counts.
+  const bool versionChanged = onBody ? FrameOnBodyChanged(cs) : version != cs.seenVersion;
   const bool wheel = cs.built().type == ColliderShapeDesc::Type::Wheel && c->hasBuilt_;
   bool replace = cs.place == Place::None || cs.forceReplace;
   cs.forceReplace = false;
@@ -714,6 +728,7 @@ void World::PollCollider(ColliderState& cs, bool mergeChanged) {
     case Place::BodyChild:
     case Place::BodyTrigger: {
       cs.seenVersion = version;
+      if (!versionChanged) break;
       const Mat4 local = BodyLocalMatrix(n, cs.body->rb->node());
       if (local == cs.bodyLocal) break;
       const Frame frame = Decompose(local * glm::translate(Mat4(1), cs.built().center));

@@ -68,11 +68,15 @@ struct ColliderState {
   btTransform comLocal = btTransform::getIdentity();
   // Statics: node transform version seen when last placed or moved.
   std::uint64_t seenVersion = 0;
+  // Body colliders: the local versions of the nodes from the collider's up to its body's, and the
+  // body's world scale, when last looked at (what its frame on the body is made of).
+  std::uint64_t chainSeen = 0;
+  Vec3 bodyScaleSeen{0};
   // A static collider that moved once leaves its compound for good.
   bool loose = false;
   bool forceReplace = false;  // the layer matrix changed: enter the world again
-  // Whether any component on the collider's node or its body's node could want the hooks (not a
-  // collider or a body itself); recomputed when the components there change.
+  // Whether any component on the collider's node or its body's node has a trigger or collision
+  // hook; recomputed when the components there change.
   std::uintptr_t listenerSignature = 0;
   bool listens = true;
   std::string problem;  // last logged problem (logged once per distinct text)
@@ -207,6 +211,7 @@ class World {
   void NoteChangedNodes();
   void PollBody(BodyState& b);
   void PollCollider(ColliderState& cs, bool mergeChanged);
+  static bool FrameOnBodyChanged(ColliderState& cs);
   void PlaceCollider(ColliderState& cs);
   void UnplaceCollider(ColliderState& cs);
   bool BuildShape(ColliderState& cs, const ColliderShapeDesc& desc, const Vec3& scale, bool forceConvex);
