@@ -70,14 +70,9 @@ Node* BodyNode(const ColliderState* cs) { return cs->body && cs->body->rb ? cs->
 
 bool World::Listens(ColliderState& cs) {
   const Node* nodes[2] = {cs.collider->node(), BodyNode(&cs)};
-  std::uintptr_t signature = 0;
-  for (const Node* n : nodes)
-    if (n) {
-      signature = signature * 31 + n->components().size();
-      for (const auto& c : n->components()) signature ^= reinterpret_cast<std::uintptr_t>(c.get()) + (signature << 6);
-    }
-  if (signature == cs.listenerSignature) return cs.listens;
-  cs.listenerSignature = signature;
+  if (cs.listenersSeen == Node::structureVersion() && cs.listenersBody == nodes[1]) return cs.listens;
+  cs.listenersSeen = Node::structureVersion();
+  cs.listenersBody = nodes[1];
   cs.listens = false;
   for (const Node* n : nodes)
     if (n)

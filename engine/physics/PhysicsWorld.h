@@ -76,8 +76,9 @@ struct ColliderState {
   bool loose = false;
   bool forceReplace = false;  // the layer matrix changed: enter the world again
   // Whether any component on the collider's node or its body's node has a trigger or collision
-  // hook; recomputed when the components there change.
-  std::uintptr_t listenerSignature = 0;
+  // hook; looked at again when components come or go anywhere, or the body changes.
+  std::uint64_t listenersSeen = 0;
+  const Node* listenersBody = nullptr;
   bool listens = true;
   std::string problem;  // last logged problem (logged once per distinct text)
 };
