@@ -32,11 +32,24 @@ void Call(Component* c, PairHook hook, bool trigger, Collider* other, const Coll
   }
 }
 
+// Whether a component of the side's nodes has the hook: most sides (a wall, a ground tile) have
+// none, and are passed over before anything is copied or held.
+bool Hears(const Collider* self, const Node* selfBody, bool trigger) {
+  const unsigned want = trigger ? kHookTrigger : kHookCollision;
+  const Node* receivers[2] = {self->node(), selfBody != self->node() ? selfBody : nullptr};
+  for (const Node* r : receivers)
+    if (r)
+      for (const auto& c : r->components())
+        if (c->hooks() & want) return true;
+  return false;
+}
+
 // The hooks of one side: the collider's node, then its body's node when that is another node.
 // `live` returns false once the pair has ended meanwhile (an Exit went out instead).
 template <class Live>
 void DeliverSide(PairHook hook, bool trigger, Collider* self, Node* selfBody, Collider* other, const Collision* col,
                  Live&& live) {
+  if (!Hears(self, selfBody, trigger)) return;
   Node* receivers[2] = {self->node(), selfBody != self->node() ? selfBody : nullptr};
   const unsigned want = trigger ? kHookTrigger : kHookCollision;
   // Hold the nodes: a hook may destroy them, and the colliders are read until the last call.
@@ -218,15 +231,15 @@ void World::Deliver(const PairEvent& e) {
   const bool toB = e.hook != PairHook::Exit || e.entered >= 2;
   const ContactPoint* contacts = e.count ? contacts_.data() + e.first : nullptr;
   sideStarts(1);
-  if (toA) {
+  if (Node* body = e.bodyA.get(); toA && Hears(a, body, e.trigger)) {
     if (!e.trigger) FillCollision(forA_, b, -e.relAB, contacts, e.count, false);
-    DeliverSide(e.hook, e.trigger, a, e.bodyA.get(), b, e.trigger ? nullptr : &forA_, live);
+    DeliverSide(e.hook, e.trigger, a, body, b, e.trigger ? nullptr : &forA_, live);
+    if (!live() || !e.a.get() || !e.b.get()) return;
   }
-  if (!live() || !e.a.get() || !e.b.get()) return;
   sideStarts(2);
-  if (toB) {
+  if (Node* body = e.bodyB.get(); toB && Hears(b, body, e.trigger)) {
     if (!e.trigger) FillCollision(forB_, a, e.relAB, contacts, e.count, true);
-    DeliverSide(e.hook, e.trigger, b, e.bodyB.get(), a, e.trigger ? nullptr : &forB_, live);
+    DeliverSide(e.hook, e.trigger, b, body, a, e.trigger ? nullptr : &forB_, live);
   }
 }
 
