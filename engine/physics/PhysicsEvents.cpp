@@ -82,11 +82,11 @@ Node* BodyNode(const ColliderState* cs) { return cs->body && cs->body->rb ? cs->
 }  // namespace
 
 bool World::Listens(ColliderState& cs) {
-  const Node* nodes[2] = {cs.collider->node(), BodyNode(&cs)};
-  if (cs.listenersSeen == Node::structureVersion() && cs.listenersBody == nodes[1]) return cs.listens;
+  if (cs.listenersSeen == Node::structureVersion() && cs.listenersBody == cs.body) return cs.listens;
   cs.listenersSeen = Node::structureVersion();
-  cs.listenersBody = nodes[1];
+  cs.listenersBody = cs.body;
   cs.listens = false;
+  const Node* nodes[2] = {cs.collider->node(), BodyNode(&cs)};
   for (const Node* n : nodes)
     if (n)
       for (const auto& c : n->components())
@@ -122,7 +122,8 @@ void World::CollectAndDispatch() {
       const PairKey key{a->serial, b->serial};
       if (segment == found_.size() || !(found_[segment].key == key)) {
         segment = found_.size();
-        found_.push_back(FoundPair{key, a, b, trigger, static_cast<int>(scanContacts_.size()), 0, Vec3(0)});
+        found_.push_back(FoundPair{key, a, b, trigger, static_cast<int>(scanContacts_.size()), 0, Vec3(0),
+                                   static_cast<int>(found_.size())});
       }
       FoundPair& f = found_[segment];
       if (trigger) continue;
@@ -135,7 +136,10 @@ void World::CollectAndDispatch() {
     }
   }
   // 2. One entry per pair, in key order, with its contacts side by side.
-  std::stable_sort(found_.begin(), found_.end(), [](const FoundPair& x, const FoundPair& y) { return x.key < y.key; });
+  // In scan order within a key, as a stable sort would leave them (without its buffer each step).
+  std::sort(found_.begin(), found_.end(), [](const FoundPair& x, const FoundPair& y) {
+    return x.key < y.key || (x.key == y.key && x.scanned < y.scanned);
+  });
   contacts_.clear();
   size_t merged = 0;
   for (size_t i = 0; i < found_.size(); ++i) {

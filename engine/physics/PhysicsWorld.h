@@ -78,7 +78,7 @@ struct ColliderState {
   // Whether any component on the collider's node or its body's node has a trigger or collision
   // hook; looked at again when components come or go anywhere, or the body changes.
   std::uint64_t listenersSeen = 0;
-  const Node* listenersBody = nullptr;
+  const BodyState* listenersBody = nullptr;
   bool listens = true;
   std::string problem;  // last logged problem (logged once per distinct text)
 };
@@ -162,6 +162,7 @@ struct FoundPair {
   bool trigger = false;
   int first = 0, count = 0;  // contact points (normals from b towards a)
   Vec3 relAB{0};             // velocity of a relative to b at the first contact
+  int scanned = 0;           // place in the scan
 };
 
 // One hook call for both sides of a pair; holds no pointer a hook could invalidate.
