@@ -794,7 +794,12 @@ void World::Sync() {
   // A resting static collider whose node kept still and whose settings match needs nothing; the
   // rest (body colliders, waiting or rejected ones) are looked at every step.
   const bool everything = matrixChanged || mergeChanged || ownersDirty_;
+  constexpr size_t kAhead = 8;  // the colliders are read one after another: fetch the next ones early
   for (size_t i = 0; i < colliders_.size(); ++i) {
+    if (i + kAhead < sweep_.size()) {
+      const char* next = reinterpret_cast<const char*>(sweep_[i + kAhead]);
+      for (size_t line = 0; line < sizeof(BoxCollider); line += 64) __builtin_prefetch(next + line);
+    }
     Collider* c = sweep_[i];
     if (!everything && c->resting_ && !c->noted_ && c->Matches(c->built_)) continue;
     c->noted_ = false;
