@@ -2,7 +2,9 @@
 // walls, parked cars), 20 loose props, 6 patrol cars (kinematic bodies with a sensor in front,
 // driven back and forth) and the player's car on four wheel colliders with the body template's
 // settings. One physics step of our service against the same world built straight on Bullet
-// (static compound, rigid bodies, ghost-object sensors, a btRaycastVehicle), timed in the same run:
+// (static compound, rigid bodies, ghost-object sensors, a btRaycastVehicle), timed in the same run
+// by this thread's CPU time, the two worlds taking turns in short runs of steps so that a busy
+// machine weighs on both alike:
 //   ratio     our step time / raw Bullet step time (the cost of the service: node sync, trigger and
 //             collision pairs, the wheel solver)
 //   ours_us, bullet_us  the two step times, microseconds (for the record, never asserted)
@@ -11,7 +13,8 @@
 // and each shipped stage (1, 12, 111, 300, 600, 573; 0 is the first challenge stage) driven
 // headless for 3600 frames as the console drives it (`drive; lever 0; pedal 1; wheel 200`):
 //   realtime  the same, over the 3600 frames after the stage is built (realtime_cpu: by this
-//             thread's CPU time)
+//             thread's CPU time, from the fastest of the runs: others' work on a shared machine
+//             only ever slows a run down)
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -271,35 +274,41 @@ struct Raw {
   }
 };
 
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// CPU microseconds of `steps` steps.
 template <class World>
-double MicrosPerStep(World& w, int steps) {
-  const auto start = std::chrono::steady_clock::now();
+double MicrosOf(World& w, int steps) {
+  const double start = ThreadSeconds();
   for (int i = 0; i < steps; ++i) w.Step();
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / steps;
+  return (ThreadSeconds() - start) * 1e6;
 }
 
 void BM_OursAgainstRawBullet(benchmark::State& state) {
+  constexpr int kTurns = 20, kStepsPerTurn = 25;
   double ours = 0, raw = 0;
   float oursMetres = 0, rawMetres = 0;
   for (auto _ : state) {
-    {
-      Ours o;
-      o.Build();
-      ours += MicrosPerStep(o, 500);
-      oursMetres = o.Travelled();
-      Engine::ResetForTests();
+    Ours o;
+    o.Build();
+    Raw r;
+    r.Build();
+    for (int turn = 0; turn < kTurns; ++turn) {
+      ours += MicrosOf(o, kStepsPerTurn);
+      raw += MicrosOf(r, kStepsPerTurn);
     }
-    {
-      Raw r;
-      r.Build();
-      raw += MicrosPerStep(r, 500);
-      rawMetres = r.Travelled();
-    }
+    oursMetres = o.Travelled();
+    rawMetres = r.Travelled();
+    Engine::ResetForTests();
   }
   // Both cars really drive (metres from the start after 14 s), so both worlds do the same work.
   state.counters["ours_car_m"] = oursMetres;
   state.counters["bullet_car_m"] = rawMetres;
-  const double n = static_cast<double>(state.iterations());
+  const double n = static_cast<double>(state.iterations()) * kTurns * kStepsPerTurn;
   state.counters["ours_us"] = ours / n;
   state.counters["bullet_us"] = raw / n;
   state.counters["ratio"] = ours / raw;
@@ -327,34 +336,30 @@ void BM_ShippedStageDrive(benchmark::State& state) {
   const bool challenge = state.range(0) == 0;
   const std::string start = std::string(challenge ? "stage challenge 1" : "stage stage " + std::to_string(state.range(0))) +
                             "; frames 10; drive; lever 0; pedal 1; wheel 200";
-  double wall = 0, cpu = 0;
-  const auto threadCpu = [] {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-  };
+  double wall = 0, fastestCpu = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Engine::ResetForTests();
     Console::ExecuteScript(start);
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
-    const double c0 = threadCpu();
+    const double c0 = ThreadSeconds();
     Engine::RunFrames(3600);
-    cpu += threadCpu() - c0;
+    const double cpu = ThreadSeconds() - c0;
+    if (fastestCpu == 0 || cpu < fastestCpu) fastestCpu = cpu;
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   Engine::ResetForTests();
   state.counters["realtime"] = 60.0 * static_cast<double>(state.iterations()) / wall;
   // On a loaded machine the wall clock counts the time others had the core: this does not.
-  state.counters["realtime_cpu"] = 60.0 * static_cast<double>(state.iterations()) / cpu;
+  state.counters["realtime_cpu"] = 60.0 / fastestCpu;
   state.counters["stage"] = challenge ? -1 : static_cast<double>(state.range(0));
 }
 
 BENCHMARK(BM_OursAgainstRawBullet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SixtySecondDrive)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ShippedStageDrive)->ArgName("stage")->Arg(1)->Arg(12)->Arg(111)->Arg(300)->Arg(600)->Arg(573)->Arg(0)
-    ->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

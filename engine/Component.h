@@ -2,6 +2,7 @@
 // Behaviour attached to a node. Hooks follow the frame: Awake at creation (once the node is in
 // the scene and active), OnEnable/OnDisable, Start before the first step it takes part in,
 // FixedUpdate each physics step, Update each frame, LateUpdate after it, and OnDestroy.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,16 +31,25 @@ struct Collision {
   std::vector<ContactPoint> contacts;
 };
 
-// The frame hooks a component class overrides: the frame passes visit only the components that
-// have the hook (a scene has a thousand mesh renderers and colliders with none).
-enum ComponentHook : unsigned { kHookStart = 1, kHookFixedUpdate = 2, kHookUpdate = 4, kHookLateUpdate = 8 };
-constexpr unsigned kAllHooks = 15;
+// The hooks a component class overrides: the frame passes visit only the components that have
+// the hook (a scene has a thousand mesh renderers and colliders with none), and contacts go only
+// to the components that hear triggers or collisions.
+enum ComponentHook : unsigned {
+  kHookStart = 1,
+  kHookFixedUpdate = 2,
+  kHookUpdate = 4,
+  kHookLateUpdate = 8,
+  kHookTrigger = 16,    // any of OnTriggerEnter/Stay/Exit
+  kHookCollision = 32,  // any of OnCollisionEnter/Stay/Exit
+};
+constexpr unsigned kFrameHooks = 15;
+constexpr unsigned kAllHooks = 63;
 
 class Component {
  public:
   virtual ~Component() = default;
   virtual const char* ClassName() const = 0;
-  // Which of the frame hooks the class overrides (CURBSIDE_COMPONENT fills it in).
+  // Which of the hooks the class overrides (CURBSIDE_COMPONENT fills it in).
   virtual unsigned hooks() const { return kAllHooks; }
   // The serialisable settings, in declaration order (templates, `dump`, cloning).
   virtual void Fields(FieldIO&) {}
@@ -75,6 +85,7 @@ class Component {
   bool started_ = false;
   bool destroyed_ = false;
   int sceneSlot_ = -1;
+  std::uint64_t order_ = 0;              // creation order, which the passes keep
   int hookSlots_[4] = {-1, -1, -1, -1};  // in the pending starts and the three update lists
 };
 
@@ -82,10 +93,19 @@ class Component {
 template <class T>
 constexpr unsigned HookMaskOf() {
   using Hook = void (Component::*)();
+  using TriggerHook = void (Component::*)(Collider*);
+  using CollisionHook = void (Component::*)(const Collision&);
+  constexpr bool trigger = !std::is_same_v<decltype(&T::OnTriggerEnter), TriggerHook> ||
+                           !std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook> ||
+                           !std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>;
+  constexpr bool collision = !std::is_same_v<decltype(&T::OnCollisionEnter), CollisionHook> ||
+                             !std::is_same_v<decltype(&T::OnCollisionStay), CollisionHook> ||
+                             !std::is_same_v<decltype(&T::OnCollisionExit), CollisionHook>;
   return (std::is_same_v<decltype(&T::Start), Hook> ? 0u : kHookStart) |
          (std::is_same_v<decltype(&T::FixedUpdate), Hook> ? 0u : kHookFixedUpdate) |
          (std::is_same_v<decltype(&T::Update), Hook> ? 0u : kHookUpdate) |
-         (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0u : kHookLateUpdate);
+         (std::is_same_v<decltype(&T::LateUpdate), Hook> ? 0u : kHookLateUpdate) | (trigger ? kHookTrigger : 0u) |
+         (collision ? kHookCollision : 0u);
 }
 
 // Makes components by class name for templates.

@@ -11,11 +11,27 @@ namespace {
 std::uint64_t g_nextNodeId = 1;
 std::uint64_t g_transformCounter = 1;
 std::uint64_t g_layoutCounter = 1;
+std::uint64_t g_structureCounter = 1;
 std::vector<std::weak_ptr<Node>> g_movedLayoutNodes;
+std::vector<std::weak_ptr<Node>> g_physicsChangedNodes;
+
+// Hands out a watcher's list and lets its nodes join the next one.
+std::vector<std::weak_ptr<Node>> TakeList(std::vector<std::weak_ptr<Node>>& list, bool Node::*noted) {
+  std::vector<std::weak_ptr<Node>> out;
+  out.swap(list);
+  for (const auto& w : out)
+    if (auto n = w.lock()) (*n).*noted = false;
+  return out;
+}
 }  // namespace
 
 Node::Node(std::string name) : id_(g_nextNodeId++), name_(std::move(name)) {}
 Node::~Node() = default;
+
+void Node::SetName(std::string name) {
+  name_ = std::move(name);
+  ++g_structureCounter;
+}
 
 NodePtr Node::CreateDetached(std::string name) { return NodePtr(new Node(std::move(name))); }
 
@@ -69,6 +85,7 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
   }
   NodePtr self = shared_from_this();
   Detach();
+  ++g_structureCounter;
   parent_ = newParent;
   if (newParent) {
     newParent->children_.push_back(self);
@@ -88,6 +105,7 @@ void Node::SetParent(Node* newParent, bool worldPositionStays) {
     }
   }
   worldDirty_ = false;  // force the subtree walk below
+  localVersion_ = g_transformCounter + 1;
   if (newParent && newParent->layoutNode_) ++g_layoutCounter;
   MarkWorldDirty();
   const bool nowInScene = newParent ? newParent->inScene_ : true;
@@ -104,6 +122,7 @@ size_t Node::GetSiblingIndex() const {
 
 void Node::SetSiblingIndex(size_t index) {
   if (layoutNode_) ++g_layoutCounter;
+  ++g_structureCounter;
   if (!parent_) {
     if (!inScene_) return;
     NodePtr self = Scene::RemoveRoot(this);
@@ -173,6 +192,7 @@ void Node::WakeComponent(Component* c) {
   }
   if (c->enabled_ && !c->enableCalled_ && activeInHierarchy_ && !c->destroyed_) {
     c->enableCalled_ = true;
+    Scene::HookIn(c);
     c->OnEnable();
   }
 }
@@ -189,6 +209,7 @@ void Node::RefreshActive(bool parentActive) {
       Component* c = components_[i].get();
       if (c->enableCalled_) {
         c->enableCalled_ = false;
+        Scene::HookOut(c);
         c->OnDisable();
       }
     }
@@ -204,36 +225,51 @@ Vec3 Node::localEulerAngles() const { return QuatToEuler(localRotation_); }
 void Node::SetLocalPosition(const Vec3& p) {
   localPosition_ = p;
   MarkWorldDirty();
+  localVersion_ = transformVersion_;
 }
 void Node::SetLocalRotation(const Quat& q) {
   localRotation_ = glm::normalize(q);
   MarkWorldDirty();
+  localVersion_ = transformVersion_;
 }
 void Node::SetLocalScale(const Vec3& s) {
   localScale_ = s;
   MarkWorldDirty();
+  localVersion_ = transformVersion_;
+}
+
+void Node::NoteChanged(bool layout) {
+  if (layout && layoutNode_ && !layoutMoved_) {
+    layoutMoved_ = true;
+    g_movedLayoutNodes.push_back(weak_from_this());
+  }
+  if (physicsWatches_ > 0 && !physicsNoted_) {
+    physicsNoted_ = true;
+    g_physicsChangedNodes.push_back(weak_from_this());
+  }
+}
+
+void Node::SetLayer(int layer) {
+  if (layer == layer_) return;
+  layer_ = layer;
+  NoteChanged(false);
 }
 
 void Node::MarkWorldDirty() {
   transformVersion_ = ++g_transformCounter;
-  if (layoutNode_ && !layoutMoved_) {
-    layoutMoved_ = true;
-    g_movedLayoutNodes.push_back(weak_from_this());
-  }
+  NoteChanged(true);
   if (worldDirty_) return;
   worldDirty_ = true;
   for (auto& c : children_) c->MarkWorldDirty();
 }
 
 std::uint64_t Node::layoutVersion() { return g_layoutCounter; }
+std::uint64_t Node::structureVersion() { return g_structureCounter; }
 void Node::BumpLayoutVersion() { ++g_layoutCounter; }
 
-std::vector<std::weak_ptr<Node>> Node::TakeMovedLayoutNodes() {
-  std::vector<std::weak_ptr<Node>> out;
-  out.swap(g_movedLayoutNodes);
-  for (const auto& w : out)
-    if (auto n = w.lock()) n->layoutMoved_ = false;
-  return out;
+std::vector<std::weak_ptr<Node>> Node::TakeMovedLayoutNodes() { return TakeList(g_movedLayoutNodes, &Node::layoutMoved_); }
+std::vector<std::weak_ptr<Node>> Node::TakePhysicsChangedNodes() {
+  return TakeList(g_physicsChangedNodes, &Node::physicsNoted_);
 }
 
 const Mat4& Node::localToWorld() const {
@@ -274,6 +310,7 @@ Component* Node::AddComponent(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->node_ = this;
   components_.push_back(std::move(c));
+  ++g_structureCounter;
   if (activeInHierarchy_) WakeComponent(raw);
   return raw;
 }
@@ -291,10 +328,12 @@ void Node::RemoveComponent(Component* c) {
   if (!c || c->node_ != this || c->destroyed_) return;
   if (c->enableCalled_) {
     c->enableCalled_ = false;
+    Scene::HookOut(c);
     c->OnDisable();
   }
   if (c->awoken_) c->OnDestroy();
   c->destroyed_ = true;
+  ++g_structureCounter;
   Scene::UnregisterComponent(c);
 }
 
@@ -307,6 +346,7 @@ void Node::Destroy(Node* node) {
 void Node::DestroyImmediate(Node* node) {
   if (!node || node->destroyed_) return;
   NodePtr keep = node->shared_from_this();
+  ++g_structureCounter;
   // Disable hooks and routines first, as if the node were switched off.
   if (node->activeInHierarchy_) node->RefreshActive(false);
   struct Walk {
@@ -339,9 +379,11 @@ void Component::SetEnabled(bool on) {
   if (!node_ || !awoken_ || destroyed_) return;
   if (on && !enableCalled_ && node_->activeInHierarchy()) {
     enableCalled_ = true;
+    Scene::HookIn(this);
     OnEnable();
   } else if (!on && enableCalled_) {
     enableCalled_ = false;
+    Scene::HookOut(this);
     OnDisable();
   }
 }

@@ -29,9 +29,9 @@ class Node : public std::enable_shared_from_this<Node> {
 
   std::uint64_t id() const { return id_; }
   const std::string& name() const { return name_; }
-  void SetName(std::string name) { name_ = std::move(name); }
+  void SetName(std::string name);
   int layer() const { return layer_; }
-  void SetLayer(int layer) { layer_ = layer; }
+  void SetLayer(int layer);
   // Set by what will move the node and its children (a body the physics drives, a looping
   // animation): their shadows are drawn with the moving casters from the start instead of being
   // drawn into the cached map and taken out of it again once the play starts.
@@ -91,6 +91,9 @@ class Node : public std::enable_shared_from_this<Node> {
   Vec3 InverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
   // Bumped on every change of this node's world transform (physics and renderers sync on it).
   std::uint64_t transformVersion() const { return transformVersion_; }
+  // Bumped when this node's own local position, rotation or scale or its parent changes, not
+  // when a node above it moves (a body's colliders keep their frame while the body drives).
+  std::uint64_t localVersion() const { return localVersion_; }
   // A layout node (a UI rectangle) counts its reparenting, reordering and activation in one
   // scene-wide number, and notes its moves in a list, so that the UI layout pass walks the tree only
   // after the former and otherwise reconciles only the nodes that moved.
@@ -99,6 +102,17 @@ class Node : public std::enable_shared_from_this<Node> {
   static void BumpLayoutVersion();
   // The layout nodes moved since the last call, each once (some may be gone by now).
   static std::vector<std::weak_ptr<Node>> TakeMovedLayoutNodes();
+  // The physics sync watches the nodes of its resting static colliders the same way, so that a
+  // step looks only at the ones that moved or changed layer. Watches are counted (one per
+  // collider); the list holds each watched node once until taken.
+  void WatchForPhysics() { ++physicsWatches_; }
+  void UnwatchForPhysics() {
+    if (physicsWatches_ > 0) --physicsWatches_;
+  }
+  static std::vector<std::weak_ptr<Node>> TakePhysicsChangedNodes();
+  // Scene-wide count of renaming, reparenting, reordering, component additions and removals and
+  // destructions: what was looked up along a node's ancestors holds while it stays the same.
+  static std::uint64_t structureVersion();
 
   // Components.
   template <class T>
@@ -156,6 +170,7 @@ class Node : public std::enable_shared_from_this<Node> {
   friend class Scene;
   explicit Node(std::string name);
   void MarkWorldDirty();
+  void NoteChanged(bool layout);
   void RefreshActive(bool parentActive);
   void WakeComponent(Component* c);
   void EnterScene();
@@ -167,6 +182,8 @@ class Node : public std::enable_shared_from_this<Node> {
   bool movable_ = false;
   bool layoutNode_ = false;
   bool layoutMoved_ = false;
+  bool physicsNoted_ = false;
+  std::uint32_t physicsWatches_ = 0;
   Node* parent_ = nullptr;
   std::vector<NodePtr> children_;
   std::vector<std::unique_ptr<Component>> components_;
@@ -177,6 +194,7 @@ class Node : public std::enable_shared_from_this<Node> {
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable bool worldDirty_ = true;
   mutable std::uint64_t transformVersion_ = 0;
+  std::uint64_t localVersion_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool inScene_ = false;

@@ -13,9 +13,11 @@ namespace {
 struct SlotList {
   std::vector<Component*> slots;
   size_t holes = 0;
+  bool unsorted = false;  // one came back out of order: sorted before the next pass
+  std::uint64_t lastOrder = 0;
 };
-// The pending starts (every component with a frame hook until it has started), then the
-// FixedUpdate, Update and LateUpdate lists.
+// The pending starts (every enabled component with a frame hook until it has started), then the
+// FixedUpdate, Update and LateUpdate lists: only components enabled in an active node.
 enum { kStarts, kFixed, kUpdate, kLate, kHookLists };
 
 struct SceneState {
@@ -23,6 +25,10 @@ struct SceneState {
   std::vector<Component*> slots;
   size_t holes = 0;
   SlotList hooks[kHookLists];
+  // Switched off during a pass: they keep their places until it ends, so one switched back on
+  // meanwhile still has its turn.
+  std::vector<Component*> leaving;
+  std::uint64_t nextOrder = 1;
   int passes = 0;
   std::vector<std::weak_ptr<Node>> destroyQueue;
   std::string currentPath;
@@ -37,6 +43,12 @@ SceneState& State() {
 void Scene::CompactSlots() {
   auto& s = State();
   if (s.passes > 0) return;
+  if (!s.leaving.empty()) {
+    auto leaving = std::move(s.leaving);
+    s.leaving.clear();
+    for (Component* c : leaving)
+      if (!c->enableCalled_) HookOut(c);
+  }
   bool any = s.holes > 0;
   for (const SlotList& l : s.hooks) any |= l.holes > 0;
   if (!any) return;
@@ -80,6 +92,7 @@ Node* FindIn(const NodePtr& n, std::string_view name, bool includeInactive) {
 template <class Fn>
 void Scene::Pass(std::vector<Component*>& list, Fn&& fn) {
   auto& s = State();
+  if (s.passes == 0) SortHookLists();
   ++s.passes;
   const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
@@ -137,14 +150,48 @@ NodePtr Scene::RemoveRoot(Node* n) {
 void Scene::RegisterComponent(Component* c) {
   auto& s = State();
   c->sceneSlot_ = static_cast<int>(s.slots.size());
+  c->order_ = s.nextOrder++;
   s.slots.push_back(c);
+}
+
+void Scene::HookIn(Component* c) {
+  auto& s = State();
+  if (c->sceneSlot_ < 0 || c->destroyed_) return;
   const unsigned h = c->hooks();
-  const unsigned want[kHookLists] = {h ? kAllHooks : 0u, kHookFixedUpdate, kHookUpdate, kHookLateUpdate};
-  for (int k = 0; k < kHookLists; ++k)
-    if (h & want[k]) {
-      c->hookSlots_[k] = static_cast<int>(s.hooks[k].slots.size());
-      s.hooks[k].slots.push_back(c);
-    }
+  const unsigned want[kHookLists] = {h & kFrameHooks && !c->started_ ? kAllHooks : 0u, kHookFixedUpdate, kHookUpdate,
+                                     kHookLateUpdate};
+  for (int k = 0; k < kHookLists; ++k) {
+    if (!(h & want[k])) continue;
+    SlotList& l = s.hooks[k];
+    const int slot = c->hookSlots_[k];
+    if (slot >= 0 && static_cast<size_t>(slot) < l.slots.size() && l.slots[slot] == c) continue;  // never left
+    if (c->order_ < l.lastOrder) l.unsorted = true;
+    l.lastOrder = std::max(l.lastOrder, c->order_);
+    c->hookSlots_[k] = static_cast<int>(l.slots.size());
+    l.slots.push_back(c);
+  }
+}
+
+void Scene::HookOut(Component* c) {
+  auto& s = State();
+  if (s.passes > 0) {
+    if (std::find(s.leaving.begin(), s.leaving.end(), c) == s.leaving.end()) s.leaving.push_back(c);
+    return;
+  }
+  for (int k = 0; k < kHookLists; ++k) Drop(s.hooks[k], c->hookSlots_[k], c);
+}
+
+void Scene::SortHookLists() {
+  auto& s = State();
+  for (int k = 0; k < kHookLists; ++k) {
+    SlotList& l = s.hooks[k];
+    if (!l.unsorted) continue;
+    std::erase(l.slots, nullptr);
+    l.holes = 0;
+    std::sort(l.slots.begin(), l.slots.end(), [](const Component* a, const Component* b) { return a->order_ < b->order_; });
+    for (size_t i = 0; i < l.slots.size(); ++i) l.slots[i]->hookSlots_[k] = static_cast<int>(i);
+    l.unsorted = false;
+  }
 }
 
 void Scene::UnregisterComponent(Component* c) {
@@ -154,6 +201,7 @@ void Scene::UnregisterComponent(Component* c) {
     ++s.holes;
   }
   c->sceneSlot_ = -1;
+  std::erase(s.leaving, c);
   for (int k = 0; k < kHookLists; ++k) Drop(s.hooks[k], c->hookSlots_[k], c);
 }
 

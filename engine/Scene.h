@@ -49,10 +49,15 @@ class Scene {
 
  private:
   friend class Node;
+  friend class Component;
   static void AddRoot(NodePtr n);
   static NodePtr RemoveRoot(Node* n);
   static void RegisterComponent(Component* c);
   static void UnregisterComponent(Component* c);
+  // Into the hook lists when it is enabled in an active node, out when it stops being.
+  static void HookIn(Component* c);
+  static void HookOut(Component* c);
+  static void SortHookLists();
   static void QueueDestroy(Node* n);
   static void CompactSlots();
   template <class Fn>

@@ -59,10 +59,20 @@ class Collider : public Component {
   virtual void Describe(ColliderShapeDesc& out) const = 0;
   // Cheap test, run every step: does the built shape still match the settings?
   virtual bool Matches(const ColliderShapeDesc& built) const = 0;
+  // The settings the world last built the shape from.
+  const ColliderShapeDesc& builtShape() const { return built_; }
 
  private:
   friend class physics::World;
   physics::ColliderState* state_ = nullptr;
+  // Kept beside the settings: the step's check of a resting static collider reads this object
+  // alone (the settings are public fields, so they are compared, not told).
+  ColliderShapeDesc built_;
+  bool hasBuilt_ = false;
+  // Placed as a static and watching its node: skipped by the sync until the node moves or
+  // changes layer (noted_) or the settings no longer match.
+  bool resting_ = false;
+  bool noted_ = false;
 };
 
 class BoxCollider final : public Collider {

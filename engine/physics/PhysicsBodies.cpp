@@ -38,19 +38,19 @@ struct MassPart {
 };
 
 MassPart PartOf(const ColliderState& cs) {
-  const Frame f = Decompose(cs.bodyLocal * glm::translate(Mat4(1), cs.built.center));
+  const Frame f = Decompose(cs.bodyLocal * glm::translate(Mat4(1), cs.built().center));
   const glm::mat3 r = glm::mat3_cast(f.rotation);
   MassPart p{};
   p.centre = f.position;
   Vec3 dims(0);
-  if (cs.built.type == ColliderShapeDesc::Type::Sphere) {
+  if (cs.built().type == ColliderShapeDesc::Type::Sphere) {
     const float rad = static_cast<const btSphereShape&>(*cs.shape).getRadius();
     p.volume = 4.0f / 3.0f * glm::pi<float>() * rad * rad * rad;
     p.inertia = glm::mat3(0.4f * rad * rad);
     return p;
   }
-  if (cs.built.type == ColliderShapeDesc::Type::Box) {
-    dims = cs.built.size * cs.shapeScale;
+  if (cs.built().type == ColliderShapeDesc::Type::Box) {
+    dims = cs.built().size * cs.shapeScale;
   } else {
     // Hulls: their bounds stand in for the shape.
     btVector3 mn, mx;
@@ -125,12 +125,12 @@ void World::RebuildBody(BodyState& b) {
   auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
   const btTransform toCom(btQuaternion::getIdentity(), ToBt(-com));
   for (ColliderState* cs : b.children) {
-    const Frame f = Decompose(cs->bodyLocal * glm::translate(Mat4(1), cs->built.center));
+    const Frame f = Decompose(cs->bodyLocal * glm::translate(Mat4(1), cs->built().center));
     cs->comLocal = toCom * FrameTransform(f);
     compound->addChildShape(cs->comLocal, cs->shape.get());
   }
   for (ColliderState* cs : b.triggers) {
-    const Frame f = Decompose(cs->bodyLocal * glm::translate(Mat4(1), cs->built.center));
+    const Frame f = Decompose(cs->bodyLocal * glm::translate(Mat4(1), cs->built().center));
     cs->comLocal = toCom * FrameTransform(f);
   }
   if (!b.empty) b.empty = std::make_unique<btEmptyShape>();

@@ -32,20 +32,35 @@ void Call(Component* c, PairHook hook, bool trigger, Collider* other, const Coll
   }
 }
 
+// Whether a component of the side's nodes has the hook: most sides (a wall, a ground tile) have
+// none, and are passed over before anything is copied or held.
+bool Hears(const Collider* self, const Node* selfBody, bool trigger) {
+  const unsigned want = trigger ? kHookTrigger : kHookCollision;
+  const Node* receivers[2] = {self->node(), selfBody != self->node() ? selfBody : nullptr};
+  for (const Node* r : receivers)
+    if (r)
+      for (const auto& c : r->components())
+        if (c->hooks() & want) return true;
+  return false;
+}
+
 // The hooks of one side: the collider's node, then its body's node when that is another node.
 // `live` returns false once the pair has ended meanwhile (an Exit went out instead).
 template <class Live>
 void DeliverSide(PairHook hook, bool trigger, Collider* self, Node* selfBody, Collider* other, const Collision* col,
                  Live&& live) {
+  if (!Hears(self, selfBody, trigger)) return;
   Node* receivers[2] = {self->node(), selfBody != self->node() ? selfBody : nullptr};
+  const unsigned want = trigger ? kHookTrigger : kHookCollision;
   // Hold the nodes: a hook may destroy them, and the colliders are read until the last call.
   const NodePtr keepOther = other->node()->shared();
   for (Node* r : receivers) {
     if (!r) continue;
     const NodePtr keep = r->shared();
     for (size_t i = 0; i < r->components().size(); ++i) {
-      if (!live()) return;
       Component* c = r->components()[i].get();
+      if (!(c->hooks() & want)) continue;
+      if (!live()) return;
       if (!c->isActiveAndEnabled()) continue;
       Call(c, hook, trigger, other, col);
     }
@@ -67,20 +82,15 @@ Node* BodyNode(const ColliderState* cs) { return cs->body && cs->body->rb ? cs->
 }  // namespace
 
 bool World::Listens(ColliderState& cs) {
-  const Node* nodes[2] = {cs.collider->node(), BodyNode(&cs)};
-  std::uintptr_t signature = 0;
-  for (const Node* n : nodes)
-    if (n) {
-      signature = signature * 31 + n->components().size();
-      for (const auto& c : n->components()) signature ^= reinterpret_cast<std::uintptr_t>(c.get()) + (signature << 6);
-    }
-  if (signature == cs.listenerSignature) return cs.listens;
-  cs.listenerSignature = signature;
+  if (cs.listenersSeen == Node::structureVersion() && cs.listenersBody == cs.body) return cs.listens;
+  cs.listenersSeen = Node::structureVersion();
+  cs.listenersBody = cs.body;
   cs.listens = false;
+  const Node* nodes[2] = {cs.collider->node(), BodyNode(&cs)};
   for (const Node* n : nodes)
     if (n)
       for (const auto& c : n->components())
-        if (!dynamic_cast<const Collider*>(c.get()) && !dynamic_cast<const Rigidbody*>(c.get())) cs.listens = true;
+        if (c->hooks() & (kHookTrigger | kHookCollision)) cs.listens = true;
   return cs.listens;
 }
 
@@ -112,7 +122,8 @@ void World::CollectAndDispatch() {
       const PairKey key{a->serial, b->serial};
       if (segment == found_.size() || !(found_[segment].key == key)) {
         segment = found_.size();
-        found_.push_back(FoundPair{key, a, b, trigger, static_cast<int>(scanContacts_.size()), 0, Vec3(0)});
+        found_.push_back(FoundPair{key, a, b, trigger, static_cast<int>(scanContacts_.size()), 0, Vec3(0),
+                                   static_cast<int>(found_.size())});
       }
       FoundPair& f = found_[segment];
       if (trigger) continue;
@@ -125,7 +136,10 @@ void World::CollectAndDispatch() {
     }
   }
   // 2. One entry per pair, in key order, with its contacts side by side.
-  std::stable_sort(found_.begin(), found_.end(), [](const FoundPair& x, const FoundPair& y) { return x.key < y.key; });
+  // In scan order within a key, as a stable sort would leave them (without its buffer each step).
+  std::sort(found_.begin(), found_.end(), [](const FoundPair& x, const FoundPair& y) {
+    return x.key < y.key || (x.key == y.key && x.scanned < y.scanned);
+  });
   contacts_.clear();
   size_t merged = 0;
   for (size_t i = 0; i < found_.size(); ++i) {
@@ -221,15 +235,15 @@ void World::Deliver(const PairEvent& e) {
   const bool toB = e.hook != PairHook::Exit || e.entered >= 2;
   const ContactPoint* contacts = e.count ? contacts_.data() + e.first : nullptr;
   sideStarts(1);
-  if (toA) {
+  if (Node* body = e.bodyA.get(); toA && Hears(a, body, e.trigger)) {
     if (!e.trigger) FillCollision(forA_, b, -e.relAB, contacts, e.count, false);
-    DeliverSide(e.hook, e.trigger, a, e.bodyA.get(), b, e.trigger ? nullptr : &forA_, live);
+    DeliverSide(e.hook, e.trigger, a, body, b, e.trigger ? nullptr : &forA_, live);
+    if (!live() || !e.a.get() || !e.b.get()) return;
   }
-  if (!live() || !e.a.get() || !e.b.get()) return;
   sideStarts(2);
-  if (toB) {
+  if (Node* body = e.bodyB.get(); toB && Hears(b, body, e.trigger)) {
     if (!e.trigger) FillCollision(forB_, a, e.relAB, contacts, e.count, true);
-    DeliverSide(e.hook, e.trigger, b, e.bodyB.get(), a, e.trigger ? nullptr : &forB_, live);
+    DeliverSide(e.hook, e.trigger, b, body, a, e.trigger ? nullptr : &forB_, live);
   }
 }
 

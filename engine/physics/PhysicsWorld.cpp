@@ -199,7 +199,9 @@ void World::Register(Collider* c) {
   cs->collider = c;
   cs->serial = nextSerial_++;
   c->state_ = cs.get();
+  c->noted_ = false;
   colliders_.push_back(std::move(cs));
+  sweep_.push_back(c);
 }
 
 void World::Unregister(Collider* c) {
@@ -218,7 +220,10 @@ void World::Unregister(Collider* c) {
     }
   }
   auto pos = std::find_if(colliders_.begin(), colliders_.end(), [cs](const auto& p) { return p.get() == cs; });
-  if (pos != colliders_.end()) colliders_.erase(pos);
+  if (pos != colliders_.end()) {
+    sweep_.erase(sweep_.begin() + (pos - colliders_.begin()));
+    colliders_.erase(pos);
+  }
   ResetIfEmpty();
   // The other side hears of it at once, while this collider still answers.
   for (auto& e : ended) DeliverExit(e.second, c);
@@ -346,8 +351,8 @@ void World::PlaceCollider(ColliderState& cs) {
   Node* n = c->node();
   ColliderShapeDesc d;
   c->Describe(d);
-  cs.built = d;
-  cs.hasBuilt = true;
+  c->built_ = d;
+  c->hasBuilt_ = true;
   cs.layer = std::clamp(n->layer(), 0, Layers::kCount - 1);
   cs.trigger = d.type != ColliderShapeDesc::Type::Wheel && d.isTrigger;
   cs.seenVersion = n->transformVersion();
@@ -428,9 +433,31 @@ void World::PlaceCollider(ColliderState& cs) {
     cs.place = Place::Batch;
     AddToBatch(cs, t);
   }
+  // The node was read clean above: any later move of it or above it reaches its watch.
+  SetResting(cs, true);
+}
+
+void World::SetResting(ColliderState& cs, bool resting) {
+  Collider* c = cs.collider;
+  if (c->resting_ == resting) return;
+  c->resting_ = resting;
+  if (resting)
+    c->node()->WatchForPhysics();
+  else
+    c->node()->UnwatchForPhysics();
+}
+
+void World::NoteChangedNodes() {
+  for (const auto& w : Node::TakePhysicsChangedNodes()) {
+    const NodePtr n = w.lock();
+    if (!n) continue;
+    for (const auto& comp : n->components())
+      if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->resting_) c->noted_ = true;
+  }
 }
 
 void World::UnplaceCollider(ColliderState& cs) {
+  SetResting(cs, false);
   switch (cs.place) {
     case Place::BodyChild: {
       BodyState* b = cs.body;
@@ -594,7 +621,7 @@ void World::WakeOverlapping(const btVector3& mn, const btVector3& mx) {
 
 // ---- polling
 
-void World::CheckLayerMatrix() {
+bool World::CheckLayerMatrix() {
   auto row = [](int l, unsigned among) {
     unsigned r = 0;
     for (int k = 0; k < Layers::kCount; ++k)
@@ -609,12 +636,13 @@ void World::CheckLayerMatrix() {
     for (int l = 0; l < Layers::kCount; ++l)
       matrixSeen_[static_cast<size_t>(l)] = (layersKnown_ >> l) & 1u ? row(l, layersKnown_) : 0u;
   }
-  if (!changed) return;
+  if (!changed) return false;
   // Pairs that Bullet accepted or turned down under the old matrix are looked at again only when
   // their objects enter the world anew.
   for (auto& cs : colliders_)
     if (cs->place != Place::None && cs->place != Place::Rejected) cs->forceReplace = true;
   for (auto& b : bodies_) b->rebuild = true;
+  return true;
 }
 
 void World::PollBody(BodyState& b) {
@@ -653,16 +681,30 @@ void World::PollBody(BodyState& b) {
     b.rebuild = true;
 }
 
+bool World::FrameOnBodyChanged(ColliderState& cs) {
+  const Node* bodyNode = cs.body->rb->node();
+  std::uint64_t chain = 0;
+  // Every change takes a fresh, larger version: the newest in the chain tells whether any changed.
+  for (const Node* p = cs.collider->node(); p && p != bodyNode; p = p->parent()) chain = std::max(chain, p->localVersion());
+  const Vec3 scale = bodyNode->lossyScale();
+  if (chain == cs.chainSeen && scale == cs.bodyScaleSeen) return false;
+  cs.chainSeen = chain;
+  cs.bodyScaleSeen = scale;
+  return true;
+}
+
 void World::PollCollider(ColliderState& cs, bool mergeChanged) {
   Collider* c = cs.collider;
   Node* n = c->node();
   const std::uint64_t version = n->transformVersion();
-  const bool versionChanged = version != cs.seenVersion;
-  const bool wheel = cs.built.type == ColliderShapeDesc::Type::Wheel && cs.hasBuilt;
+  const bool onBody = cs.body && (cs.place == Place::BodyChild || cs.place == Place::BodyTrigger || cs.place == Place::Wheel);
+  // A body collider's frame moves with the body: only a change between it and the body counts.
+  const bool versionChanged = onBody ? FrameOnBodyChanged(cs) : version != cs.seenVersion;
+  const bool wheel = cs.built().type == ColliderShapeDesc::Type::Wheel && c->hasBuilt_;
   bool replace = cs.place == Place::None || cs.forceReplace;
   cs.forceReplace = false;
   if (!replace) {
-    const bool settingsChanged = !c->Matches(cs.built) || n->layer() != cs.layer;
+    const bool settingsChanged = !c->Matches(c->built_) || n->layer() != cs.layer;
     if (cs.place == Place::Rejected) {
       replace = settingsChanged || versionChanged || ownersDirty_;
       if (wheel && WheelProblem(static_cast<const WheelCollider&>(*c)).empty()) replace = true;
@@ -686,9 +728,10 @@ void World::PollCollider(ColliderState& cs, bool mergeChanged) {
     case Place::BodyChild:
     case Place::BodyTrigger: {
       cs.seenVersion = version;
+      if (!versionChanged) break;
       const Mat4 local = BodyLocalMatrix(n, cs.body->rb->node());
       if (local == cs.bodyLocal) break;
-      const Frame frame = Decompose(local * glm::translate(Mat4(1), cs.built.center));
+      const Frame frame = Decompose(local * glm::translate(Mat4(1), cs.built().center));
       if (!Finite(local) || glm::abs(frame.scale) != cs.shapeScale) {
         UnplaceCollider(cs);
         PlaceCollider(cs);
@@ -709,7 +752,7 @@ void World::PollCollider(ColliderState& cs, bool mergeChanged) {
       break;
     case Place::OwnStatic:
       if (versionChanged) {
-        const Mat4 m = n->localToWorld() * glm::translate(Mat4(1), cs.built.center);
+        const Mat4 m = n->localToWorld() * glm::translate(Mat4(1), cs.built().center);
         cs.seenVersion = n->transformVersion();
         const Frame frame = Decompose(m);
         if (!Finite(m) || glm::abs(frame.scale) != cs.shapeScale) {
@@ -743,11 +786,25 @@ void World::Sync() {
     CreateBullet();
     resetPending_ = false;
   }
-  CheckLayerMatrix();
+  const bool matrixChanged = CheckLayerMatrix();
   const bool mergeChanged = merge != mergeBuilt_;
   mergeBuilt_ = merge;
   for (size_t i = 0; i < bodies_.size(); ++i) PollBody(*bodies_[i]);
-  for (size_t i = 0; i < colliders_.size(); ++i) PollCollider(*colliders_[i], mergeChanged);
+  NoteChangedNodes();
+  // A resting static collider whose node kept still and whose settings match needs nothing; the
+  // rest (body colliders, waiting or rejected ones) are looked at every step.
+  const bool everything = matrixChanged || mergeChanged || ownersDirty_;
+  constexpr size_t kAhead = 8;  // the colliders are read one after another: fetch the next ones early
+  for (size_t i = 0; i < colliders_.size(); ++i) {
+    if (i + kAhead < sweep_.size()) {
+      const char* next = reinterpret_cast<const char*>(sweep_[i + kAhead]);
+      for (size_t line = 0; line < sizeof(BoxCollider); line += 64) __builtin_prefetch(next + line);
+    }
+    Collider* c = sweep_[i];
+    if (!everything && c->resting_ && !c->noted_ && c->Matches(c->built_)) continue;
+    c->noted_ = false;
+    PollCollider(*colliders_[i], mergeChanged);
+  }
   ownersDirty_ = false;
   for (size_t i = 0; i < bodies_.size(); ++i)
     if (bodies_[i]->rebuild && !bodies_[i]->rejected) RebuildBody(*bodies_[i]);

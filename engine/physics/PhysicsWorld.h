@@ -51,8 +51,7 @@ struct ColliderState {
   Collider* collider = nullptr;
   std::uint64_t serial = 0;
   Place place = Place::None;
-  ColliderShapeDesc built;
-  bool hasBuilt = false;
+  const ColliderShapeDesc& built() const { return collider->builtShape(); }
   int layer = 0;
   bool trigger = false;
   std::shared_ptr<MeshData> mesh;  // before `shape`: a BVH shape refers to the mesh's data
@@ -69,12 +68,17 @@ struct ColliderState {
   btTransform comLocal = btTransform::getIdentity();
   // Statics: node transform version seen when last placed or moved.
   std::uint64_t seenVersion = 0;
+  // Body colliders: the local versions of the nodes from the collider's up to its body's, and the
+  // body's world scale, when last looked at (what its frame on the body is made of).
+  std::uint64_t chainSeen = 0;
+  Vec3 bodyScaleSeen{0};
   // A static collider that moved once leaves its compound for good.
   bool loose = false;
   bool forceReplace = false;  // the layer matrix changed: enter the world again
-  // Whether any component on the collider's node or its body's node could want the hooks (not a
-  // collider or a body itself); recomputed when the components there change.
-  std::uintptr_t listenerSignature = 0;
+  // Whether any component on the collider's node or its body's node has a trigger or collision
+  // hook; looked at again when components come or go anywhere, or the body changes.
+  std::uint64_t listenersSeen = 0;
+  const BodyState* listenersBody = nullptr;
   bool listens = true;
   std::string problem;  // last logged problem (logged once per distinct text)
 };
@@ -158,6 +162,7 @@ struct FoundPair {
   bool trigger = false;
   int first = 0, count = 0;  // contact points (normals from b towards a)
   Vec3 relAB{0};             // velocity of a relative to b at the first contact
+  int scanned = 0;           // place in the scan
 };
 
 // One hook call for both sides of a pair; holds no pointer a hook could invalidate.
@@ -203,9 +208,12 @@ class World {
   ~World() = default;
   void CreateBullet();
   void DestroyBullet();
-  void CheckLayerMatrix();
+  bool CheckLayerMatrix();
+  void SetResting(ColliderState& cs, bool resting);
+  void NoteChangedNodes();
   void PollBody(BodyState& b);
   void PollCollider(ColliderState& cs, bool mergeChanged);
+  static bool FrameOnBodyChanged(ColliderState& cs);
   void PlaceCollider(ColliderState& cs);
   void UnplaceCollider(ColliderState& cs);
   bool BuildShape(ColliderState& cs, const ColliderShapeDesc& desc, const Vec3& scale, bool forceConvex);
@@ -240,6 +248,7 @@ class World {
   std::unique_ptr<btOverlapFilterCallback> filter_;
 
   std::vector<std::unique_ptr<ColliderState>> colliders_;  // by serial
+  std::vector<Collider*> sweep_;                           // the same order: what a step checks
   std::vector<std::unique_ptr<BodyState>> bodies_;         // by serial
   std::map<int, std::unique_ptr<StaticBatch>> batches_;    // by layer
   std::map<PairKey, LivePair> pairs_;

@@ -26,11 +26,25 @@ void Selectable::SetInteractable(bool on) {
   RefreshState();
 }
 
-bool Selectable::IsInteractable() const { return interactable_ && CanvasGroup::IsInteractable(node()); }
+void Selectable::LookUpTree() const {
+  if (lookedUp_ == Node::structureVersion() && lookedUpPath_ == targetGraphic) return;
+  lookedUp_ = Node::structureVersion();
+  lookedUpPath_ = targetGraphic;
+  Node* n = targetGraphic.empty() ? node() : ResolveNodePath(node(), targetGraphic);
+  target_ = n ? n->GetComponent<Graphic>() : nullptr;
+  groupsAbove_ = false;
+  for (const Node* p = node(); p && !groupsAbove_; p = p->parent()) groupsAbove_ = p->GetComponent<CanvasGroup>() != nullptr;
+}
+
+bool Selectable::IsInteractable() const {
+  if (!interactable_) return false;
+  LookUpTree();
+  return !groupsAbove_ || CanvasGroup::IsInteractable(node());
+}
 
 Graphic* Selectable::GetTargetGraphic() const {
-  Node* n = targetGraphic.empty() ? node() : ResolveNodePath(node(), targetGraphic);
-  return n ? n->GetComponent<Graphic>() : nullptr;
+  LookUpTree();
+  return target_.get();
 }
 
 void Selectable::OnEnable() { RefreshState(); }

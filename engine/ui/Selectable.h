@@ -57,6 +57,15 @@ class Selectable : public Component,
   bool interactable_ = true;
   bool pointerDown_ = false;
   bool pointerInside_ = false;
+
+ private:
+  // What the tint needs from the tree, looked up again only when the tree's structure or the
+  // target path changed: a frame's refresh of a hundred controls then costs no searches.
+  void LookUpTree() const;
+  mutable std::uint64_t lookedUp_ = 0;
+  mutable std::string lookedUpPath_;
+  mutable Ref<Graphic> target_;
+  mutable bool groupsAbove_ = true;
 };
 
 class Button : public Selectable, public IPointerClickHandler {

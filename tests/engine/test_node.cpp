@@ -1,6 +1,7 @@
 // Scene graph: lifecycle hooks, activation, destruction, lookups and transforms.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,46 @@ TEST_F(NodeTest, PassesVisitTheHookedInCreationOrderAndFollowEnabling) {
   g_events.clear();
   Engine::Frame();
   EXPECT_EQ(g_events, (std::vector<std::string>{"b.Update"}));
+}
+
+// The hook lists follow enabling while a pass runs over them: a component switched off and on
+// again by another's hook keeps its turn, and one switched off and then destroyed is gone safely.
+class Toggler : public Component {
+  CURBSIDE_COMPONENT(Toggler)
+ public:
+  std::function<void()> action;
+  void Update() override {
+    if (action) action();
+    action = nullptr;
+  }
+};
+
+TEST_F(NodeTest, SwitchingOthersOffAndOnDuringAPassKeepsTheirTurn) {
+  Toggler* first = Node::Create("first")->AddComponent<Toggler>();
+  Probe* b = AddProbe(Node::Create("b"), "b");
+  Node* doomed = Node::Create("doomed");
+  AddProbe(doomed, "d");
+  Probe* c = AddProbe(Node::Create("c"), "c");
+  Engine::Frame();
+  g_events.clear();
+  first->action = [&] {
+    b->SetEnabled(false);
+    b->SetEnabled(true);
+    doomed->SetActive(false);
+    Node::DestroyImmediate(doomed);
+    c->node()->SetActive(false);
+    c->node()->SetActive(true);
+  };
+  Engine::Frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"b.OnDisable", "b.OnEnable", "d.OnDisable", "d.OnDestroy", "c.OnDisable",
+                                                "c.OnEnable", "b.Update", "c.Update"}));
+  g_events.clear();
+  b->SetEnabled(false);
+  Engine::Frame();
+  b->SetEnabled(true);
+  Engine::Frame();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"b.OnDisable", "c.Update", "b.OnEnable", "b.Update", "c.Update"}))
+      << "switched off between frames it misses them; back on, it takes its old place";
 }
 
 TEST_F(NodeTest, InactiveParentDefersAwakeUntilActivated) {

@@ -496,8 +496,106 @@ TEST_P(PhysicsStaticEditTest, AMovedStaticColliderCarriesTheWorldWithIt) {
   EXPECT_NEAR(box->node()->position().y, 0.5f, 0.01f);
 }
 
+// A resting static collider is skipped by the step until something tells on it: every kind of
+// change must still reach the world, also through the nodes above it and more than once.
+TEST_P(PhysicsStaticEditTest, EveryChangeOfARestingStaticReachesTheWorld) {
+  struct Case {
+    const char* what;
+    std::function<void(Node* holder, Node* mid, Node* plate)> edit;
+    float boxY;  // where the box comes to rest after the edit
+  };
+  constexpr int kLoner = 23;  // collides with nothing the box is on
+  const std::vector<Case> cases = {
+      {"its grandparent moves, twice",
+       [](Node* holder, Node*, Node*) {
+         holder->SetPosition(Vec3(10, -0.5f, 0));
+         Steps(3);
+         holder->SetPosition(Vec3(10, -1, 0));
+       },
+       -0.5f},
+      {"its parent moves after the plate was read",
+       [](Node*, Node* mid, Node* plate) {
+         (void)plate->position();
+         mid->SetLocalPosition(Vec3(0, -1, 0));
+       },
+       -0.5f},
+      {"its size changes",
+       [](Node*, Node*, Node* plate) { plate->GetComponent<BoxCollider>()->size = Vec3(2, 0.6f, 2); }, 0.7f},
+      {"its centre changes",
+       [](Node*, Node*, Node* plate) { plate->GetComponent<BoxCollider>()->center = Vec3(0, 0.2f, 0); }, 0.7f},
+      {"its node changes layer", [](Node*, Node*, Node* plate) { plate->SetLayer(kLoner); }, -100},
+  };
+  for (int layer = 0; layer < Layers::kCount; ++layer) Layers::SetCollision(kLoner, layer, layer == kLoner);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Node* holder = Node::Create("Holder");
+    holder->SetPosition(Vec3(10, 0, 0));
+    Node* mid = Node::Create("Mid", holder);
+    Node* plate = StaticBox("HeldPlate", Vec3(10, -0.1f, 0), Vec3(2, 0.2f, 2), mid);
+    Rigidbody* held = DynamicBox("Held", Vec3(10, 0.6f, 0));
+    Steps(160);
+    ASSERT_NEAR(held->node()->position().y, 0.5f, 0.01f);
+    ASSERT_TRUE(held->IsSleeping());
+    c.edit(holder, mid, plate);
+    Steps(90);
+    if (c.boxY < -10)
+      EXPECT_LT(held->node()->position().y, -1);
+    else
+      EXPECT_NEAR(held->node()->position().y, c.boxY, 0.02f);
+    Node::DestroyImmediate(holder);
+    Node::DestroyImmediate(held->node());
+  }
+  for (int layer = 0; layer < Layers::kCount; ++layer) Layers::SetCollision(kLoner, layer, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(MergedAndSeparate, PhysicsStaticEditTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Merged" : "OneObjectEach"; });
+
+// A body's collider on a node below it keeps its frame on the body while the body drives, and
+// takes a new one when a node between them, or the scale above the body, changes.
+TEST_F(PhysicsTest, ABodyColliderFollowsTheNodesBetweenItAndItsBody) {
+  struct Case {
+    const char* what;
+    std::function<void(Node* stand, Node* arm, Node* part)> edit;
+    Vec3 top;  // where a ray from above meets the part
+  };
+  const std::vector<Case> cases = {
+      {"nothing but the body moves", [](Node*, Node*, Node*) {}, Vec3(2, 1.5f, 0)},
+      {"the part moves on its arm", [](Node*, Node*, Node* part) { part->SetLocalPosition(Vec3(1, 1, 0)); },
+       Vec3(2, 2.5f, 0)},
+      {"the arm turns", [](Node*, Node* arm, Node*) { arm->SetLocalEulerAngles(Vec3(0, 0, 90)); }, Vec3(1, 2.5f, 0)},
+      {"the part grows", [](Node*, Node*, Node* part) { part->SetLocalScale(Vec3(1, 3, 1)); }, Vec3(2, 2.5f, 0)},
+      {"the stand above the body grows", [](Node* stand, Node*, Node*) { stand->SetLocalScale(Vec3(1, 2, 1)); },
+       Vec3(2, 3, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Node* stand = Node::Create("Stand");
+    Node* cart = Node::Create("Cart", stand);
+    auto* rb = cart->AddComponent<Rigidbody>();
+    rb->isKinematic = true;
+    AddBox(cart, Vec3(0.5f), Vec3(0, 0.25f, 0));
+    Node* arm = Node::Create("Arm", cart);
+    arm->SetLocalPosition(Vec3(1, 1, 0));
+    Node* part = Node::Create("Part", arm);
+    part->SetLocalPosition(Vec3(1, 0, 0));
+    AddBox(part, Vec3(1));
+    Steps(2);
+    // The body drives a while first: its colliders' frames on it must not drift.
+    for (int i = 0; i < 20; ++i) {
+      cart->SetPosition(Vec3(0.05f * static_cast<float>(i), 0, 0));
+      Steps(1);
+    }
+    cart->SetPosition(Vec3(0));
+    c.edit(stand, arm, part);
+    Steps(1);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(c.top + Vec3(0, 5, 0), Vec3(0, -1, 0), hit, 10));
+    EXPECT_EQ(hit.node(), part);
+    EXPECT_NEAR(hit.point.y, c.top.y, 1e-3f);
+    Node::DestroyImmediate(stand);
+  }
+}
 
 // ---- raycasts
 

@@ -230,6 +230,33 @@ TEST_F(EventTest, ButtonsClickOnlyWhenInteractable) {
   EXPECT_EQ(clicks, 2);
 }
 
+// A control's tint follows what changes around it between frames: groups that come, change or
+// lie above a new parent, and a new target graphic.
+TEST_F(EventTest, TheTintFollowsTheTreeAroundTheControl) {
+  auto* button = front->node()->AddComponent<Button>();
+  Engine::Frame();
+  EXPECT_EQ(front->tint(), button->normalColor);
+  auto* group = root->AddComponent<CanvasGroup>();
+  group->interactable = false;
+  Engine::Frame();
+  EXPECT_EQ(front->tint(), button->disabledColor) << "a group added above";
+  group->interactable = true;
+  Engine::Frame();
+  EXPECT_EQ(front->tint(), button->normalColor) << "the group's setting";
+  Node* locked = Node::Create("locked", root);
+  locked->AddComponent<CanvasGroup>()->interactable = false;
+  front->node()->SetParent(locked);
+  Engine::Frame();
+  EXPECT_EQ(front->tint(), button->disabledColor) << "moved under a locked group";
+  front->node()->SetParent(root);
+  Engine::Frame();
+  EXPECT_EQ(front->tint(), button->normalColor);
+  button->targetGraphic = "../back";
+  group->interactable = false;
+  Engine::Frame();
+  EXPECT_EQ(back->tint(), button->disabledColor) << "the new target";
+}
+
 TEST_F(EventTest, FingersAreIndependent) {
   Input::PressFinger(0, Vec2(740, 360));
   Input::PressFinger(1, Vec2(500, 360));
