@@ -352,7 +352,9 @@ void MakeStaticResources() {
     glSamplerParameteri(id, GL_TEXTURE_MAG_FILTER, magFilter);
     return id;
   };
-  s.samplerRepeatMip = sampler(GL_REPEAT, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+  // One mip level per lookup: blending two levels costs a software renderer a second filtered
+  // fetch for a change too small to see on the tiled ground.
+  s.samplerRepeatMip = sampler(GL_REPEAT, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR);
   s.samplerRepeat = sampler(GL_REPEAT, GL_LINEAR, GL_LINEAR);
   s.samplerClamp = sampler(GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
   s.samplerClampNearest = sampler(GL_CLAMP_TO_EDGE, GL_NEAREST, GL_NEAREST);
