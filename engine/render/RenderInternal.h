@@ -145,7 +145,6 @@ struct State {
   std::vector<Item> items;
   std::vector<Item> blendedItems;
   std::vector<Batch> batches;
-  std::vector<std::uint8_t> scratch;
 };
 
 struct GpuVertex {
