@@ -22,6 +22,10 @@
 //   ShippedStage/stage:N a shipped stage (0: the first challenge stage) started and driven as a
 //                        player would, in the game's camera with the HUD: frame time, fps, the
 //                        longest frame of the start and of the drive.
+//   PlayMemory/stage:N   the peak resident memory of the game itself (a child process with its own
+//                        window on the offscreen driver, drawing every frame) over a rendered play of
+//                        the stage: its start and 300 frames driven. The baseline in the same run is
+//                        the game's empty rendered start (the intro, 120 frames): ratio_to_empty.
 //
 // Every drawn frame follows one game frame (Engine::Frame, not timed), as in the game's loop.
 // Per frame: wall_ms (RenderFrame + Finish, the frame time), cpu_ms (this thread's CPU time over
@@ -30,12 +34,18 @@
 // draw calls, shadow draw calls, instances and triangles of the last frame drawn.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench/GameBenchMain.h"
@@ -489,6 +499,72 @@ void BM_ShippedStage(benchmark::State& state) {
 // 0 is the first challenge stage.
 BENCHMARK(BM_ShippedStage)->ArgName("stage")->Arg(1)->Arg(12)->Arg(111)->Arg(300)->Arg(600)->Arg(573)->Arg(0)
     ->Unit(benchmark::kMillisecond)->Iterations(120);
+
+// ---- Memory of a rendered play
+
+extern "C" char** environ;
+
+// Runs the game with `script` in a window of the offscreen driver and a throwaway save folder;
+// the child's peak resident memory in MB, or a negative value (with the reason in `why`).
+double PeakMemoryOfGame(const std::string& script, std::string* why) {
+  std::error_code ec;
+  const fs::path data = fs::temp_directory_path() / ("curbside-bench-memory-" + std::to_string(::getpid()));
+  fs::create_directories(data, ec);
+  const std::string binary = CURBSIDE_BINARY, dataDir = data.string();
+  // An argument list, no shell: nothing in it is read as a command.
+  std::vector<std::string> args = {binary, "--data-dir", dataDir, "--exec", script};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+  for (char** e = environ; e && *e; ++e)
+    if (std::string_view(*e).rfind("SDL_VIDEODRIVER=", 0) != 0 && std::string_view(*e).rfind("SDL_AUDIODRIVER=", 0) != 0)
+      env.emplace_back(*e);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t io;
+  posix_spawn_file_actions_init(&io);
+  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int err = posix_spawn(&pid, binary.c_str(), &io, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&io);
+  double mb = -1;
+  if (err != 0) {
+    *why = "the game does not start: " + std::string(std::strerror(err));
+  } else {
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) *why = "the game was lost";
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) *why = "the game did not end cleanly";
+    else mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  }
+  fs::remove_all(data, ec);
+  return mb;
+}
+
+void BM_PlayMemory(benchmark::State& state) {
+  const int stage = static_cast<int>(state.range(0));
+  const std::string play = "stage stage " + std::to_string(stage) +
+                           "; frames 120; drive; lever 0; pedal 1; wheel 100; frames 300; quit";
+  double peak = 0, empty = 0;
+  for (auto _ : state) {
+    std::string why;
+    empty = PeakMemoryOfGame("frames 120; quit", &why);
+    peak = empty > 0 ? PeakMemoryOfGame(play, &why) : -1;
+    if (peak < 0) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+  }
+  state.counters["peak_rss_mb"] = peak;
+  state.counters["empty_rss_mb"] = empty;
+  state.counters["ratio_to_empty"] = Ratio(peak, empty);
+  state.counters["stage"] = stage;
+  state.SetLabel("stage " + std::to_string(stage));
+}
+BENCHMARK(BM_PlayMemory)->ArgName("stage")->Arg(573)->Arg(600)->Arg(12)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -216,8 +216,13 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
   s.batches.clear();
   s.instanceData.clear();
   MakeBatches(s.items, s.matrices, s.batches, s.instanceData, true);
-  // Near first: what lies behind then fails the depth test before it is shaded.
-  std::sort(s.batches.begin(), s.batches.end(), [](const Batch& a, const Batch& b) { return a.distance < b.distance; });
+  // Near first: what lies behind then fails the depth test before it is shaded. A batch's distance
+  // is its nearest instance's, so the ground under the camera would come first and be shaded
+  // everywhere; surfaces marked to be drawn last wait for what stands on them.
+  std::sort(s.batches.begin(), s.batches.end(), [](const Batch& a, const Batch& b) {
+    if (a.material->drawnLast != b.material->drawnLast) return b.material->drawnLast;
+    return a.distance < b.distance;
+  });
   const size_t opaqueBatches = s.batches.size();
   std::vector<Blended> blended;
   for (std::uint32_t i = 0; i < s.blendedItems.size(); ++i)

@@ -107,23 +107,24 @@ GLuint TextureName(Texture* t) {
       t->pixels.size() != static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
     return s.white;
   if (t->glName && t->uploadedVersion == t->version) return t->glName;
-  // GL's rows go upwards from v = 0; ours go downwards from the top: upload bottom row first.
-  const size_t row = static_cast<size_t>(t->width) * 4;
-  s.scratch.resize(t->pixels.size());
-  for (int y = 0; y < t->height; ++y)
-    std::copy_n(t->pixels.data() + static_cast<size_t>(t->height - 1 - y) * row, row, s.scratch.data() + static_cast<size_t>(y) * row);
   auto size = s.textureSizes.find(t);
   if (t->glName && size != s.textureSizes.end() && size->second == glm::ivec2(t->width, t->height)) {
     glBindTexture(GL_TEXTURE_2D, t->glName);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width, t->height, GL_RGBA, GL_UNSIGNED_BYTE, s.scratch.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->linearFilter ? GL_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->linearFilter ? GL_LINEAR : GL_NEAREST);
   } else {
     if (t->glName) glDeleteTextures(1, &t->glName);
-    t->glName = MakeTexture(t->width, t->height, s.scratch.data(), t->linearFilter, t->repeat);
+    t->glName = MakeTexture(t->width, t->height, nullptr, t->linearFilter, t->repeat);
     s.textures.insert(t);
     s.textureSizes[t] = glm::ivec2(t->width, t->height);
   }
+  // GL's rows go upwards from v = 0; ours go downwards from the top: each row goes to its place,
+  // with no flipped copy of the picture kept (the largest is several megabytes).
+  const size_t row = static_cast<size_t>(t->width) * 4;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  for (int y = 0; y < t->height; ++y)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t->height - 1 - y, t->width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                    t->pixels.data() + static_cast<size_t>(y) * row);
   t->uploadedVersion = t->version;
   return t->glName;
 }
@@ -388,7 +389,9 @@ void MakeStaticResources() {
     glSamplerParameteri(id, GL_TEXTURE_MAG_FILTER, magFilter);
     return id;
   };
-  s.samplerRepeatMip = sampler(GL_REPEAT, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
+  // One mip level per lookup: blending two levels costs a software renderer a second filtered
+  // fetch for a change too small to see on the tiled ground.
+  s.samplerRepeatMip = sampler(GL_REPEAT, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR);
   s.samplerRepeat = sampler(GL_REPEAT, GL_LINEAR, GL_LINEAR);
   s.samplerClamp = sampler(GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR);
   s.samplerClampNearest = sampler(GL_CLAMP_TO_EDGE, GL_NEAREST, GL_NEAREST);

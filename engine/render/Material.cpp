@@ -23,6 +23,7 @@ std::shared_ptr<Material> Material::Clone() const {
   m->scale = scale;
   m->emissive = emissive;
   m->transparent = transparent;
+  m->drawnLast = drawnLast;
   m->unlit = unlit;
   m->texture = texture;
   return m;

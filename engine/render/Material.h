@@ -20,6 +20,9 @@ struct Material : Resource {
   Vec3 emissive{0};          // sRGB, added after lighting
   bool transparent = false;  // alpha-blended, drawn after the opaque pass, back to front
   bool unlit = false;        // colour as is, no light or shadow
+  // A large surface most of the scene stands on (ground, lawn): drawn after the rest of the opaque
+  // pass, so that the pixels cars and props cover fail the depth test before they are shaded.
+  bool drawnLast = false;
 
   std::shared_ptr<Texture> texture;  // resolved from texturePath when loaded
   // Bumped on changes made in code, so batches keyed by material stay right.
@@ -33,6 +36,7 @@ struct Material : Resource {
     io("emissive", emissive);
     io("transparent", transparent);
     io("unlit", unlit);
+    io("drawnLast", drawnLast);
   }
 
   std::shared_ptr<Material> Clone() const;

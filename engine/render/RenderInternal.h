@@ -154,6 +154,10 @@ struct State {
   int maxSamples = 0;
   bool noMultisampling = false;
   bool software = false;  // llvmpipe and the like: every pixel costs CPU time
+  // Signalled when the last frame drawn is done. A frame waits for it before it draws, so no
+  // more than one frame is ever queued: a software renderer keeps every queued frame's
+  // triangles in main memory, and a loop that runs ahead would pile them up.
+  GLsync frameDone = nullptr;
   FrameTarget frame;
   std::unordered_set<Texture*> textures;
   std::unordered_map<Texture*, glm::ivec2> textureSizes;
@@ -175,7 +179,6 @@ struct State {
   std::vector<Item> items;
   std::vector<Item> blendedItems;
   std::vector<Batch> batches;
-  std::vector<std::uint8_t> scratch;
 };
 
 struct GpuVertex {

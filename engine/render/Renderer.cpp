@@ -93,7 +93,9 @@ void Renderer::OnContextLost() {
       if (b) glDeleteBuffers(1, &b);
     for (GLuint v : {s.particleVao, s.uiVao})
       if (v) glDeleteVertexArrays(1, &v);
+    if (s.frameDone) glDeleteSync(s.frameDone);
   }
+  s.frameDone = nullptr;
   for (Texture* t : s.textures) {
     t->glName = t->glDepthName = t->glFramebuffer = 0;
     t->uploadedVersion = 0;
@@ -143,6 +145,13 @@ struct FrameContext {
 
 void BeginFrame(FrameContext& f) {
   auto& s = S();
+  if (s.frameDone) {
+    // The game's own work for this frame has overlapped the last frame's drawing. A second of
+    // waiting means a driver that lost the fence: the frame goes on.
+    glClientWaitSync(s.frameDone, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+    glDeleteSync(s.frameDone);
+    s.frameDone = nullptr;
+  }
   FlushDeletes();
   s.stats = RenderStats{};
   const int samples = RenderSettings::msaaSamples >= 0 ? RenderSettings::msaaSamples : (f.toWindow && s.software ? 0 : 4);
@@ -230,6 +239,7 @@ void ResolveStep(FrameContext& f) {
     glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  S().frameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 void CheckErrorsStep(FrameContext&) {
@@ -251,7 +261,7 @@ constexpr void (*kFrameOrder[])(FrameContext&) = {
     ClearFrameStep,   // the frame target cleared
     CamerasStep,      // every camera: render textures first, then the screen, each by depth
     OverlayStep,      // the UI draw list, the GUI handlers, the debug text
-    ResolveStep,      // multisampling resolved; copied to the window's back buffer
+    ResolveStep,      // multisampling resolved; copied to the window's back buffer; the frame's fence
     CheckErrorsStep,  // a GL error logged (the first few)
 };
 }  // namespace

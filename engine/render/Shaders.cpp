@@ -13,6 +13,10 @@ std::string WithHeader(const char* body, bool gles, bool fragment, const std::st
   return s;
 }
 
+// The shadow-map point and the fog are affine in the world position (the fog nearly so), so they
+// are worked out per vertex and interpolated: a software renderer then spends its pixel time on
+// the shadow lookup itself, not on a matrix product per pixel. They share one varying, which
+// keeps the per-triangle data the rasterizer stores for each frame small.
 const char* kSurfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -24,10 +28,15 @@ layout(location = 6) in vec4 aModel2;
 layout(location = 7) in vec4 aModel3;
 uniform mat4 uViewProj;
 uniform vec4 uUVTransform;
-out vec3 vWorld;
+uniform mat4 uShadowMatrix;
+uniform float uNormalOffset;
+uniform vec3 uLightDir;
+uniform vec3 uCameraPos;
+uniform vec2 uFogRange;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
+out vec4 vShadowFog;  // xyz: the point in the shadow map, w: the fog amount
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -35,10 +44,18 @@ void main() {
   // The inverse transpose of a rotation times a scale, without inverting: divide by the squared
   // axis lengths, then rotate and scale.
   vec3 n = normalize(m * (aNormal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]))));
-  vWorld = world.xyz;
   vNormal = n;
   vUV = aUV * uUVTransform.xy + uUVTransform.zw;
   vColor = aColor;
+#ifdef SHADOWS
+  // The lookup point is pushed off the surface, more where the light grazes it: no acne, little
+  // gap. The models are flat-shaded, so the vertex normal is the face's.
+  float ndl = clamp(dot(n, uLightDir), 0.0, 1.0);
+  vShadowFog.xyz = (uShadowMatrix * vec4(world.xyz + n * (uNormalOffset * (1.35 - ndl)), 1.0)).xyz;
+#else
+  vShadowFog.xyz = vec3(0.0);
+#endif
+  vShadowFog.w = clamp((length(world.xyz - uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
   gl_Position = uViewProj * world;
 }
 )";
@@ -46,13 +63,11 @@ void main() {
 // Colours are squared into linear light and square-rooted back: gamma 2 is close to sRGB and far
 // cheaper than pow() on a software renderer.
 const char* kSurfaceFragment = R"(
-in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
+in vec4 vShadowFog;
 layout(location = 0) out vec4 oColor;
-uniform mat4 uShadowMatrix;
-uniform float uNormalOffset;
 uniform vec4 uColor;
 uniform vec3 uEmissive;
 uniform sampler2D uTexture;
@@ -62,16 +77,11 @@ uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uSkyColor;
 uniform vec3 uGroundColor;
-uniform vec3 uCameraPos;
 uniform vec3 uFogColor;
-uniform vec2 uFogRange;
 
 #ifdef SHADOWS
-// The lookup point is pushed off the surface, more where the light grazes it: no acne, little
-// gap. Worked out per pixel: a software renderer shades pixels on all its threads but vertices
-// on one.
-float ShadowLight(vec3 n, float ndl) {
-  vec3 p = (uShadowMatrix * vec4(vWorld + n * (uNormalOffset * (1.35 - ndl)), 1.0)).xyz;
+float ShadowLight() {
+  vec3 p = vShadowFog.xyz;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // One filtered compare (2 x 2 texels, weighted): soft enough at a few centimetres a texel, and
   // a software renderer pays about as much again for each further tap.
@@ -94,12 +104,11 @@ void main() {
   float ndl = dot(n, uLightDir);
   float direct = max(ndl, 0.0);
 #ifdef SHADOWS
-  if (ndl > 0.0) direct *= mix(1.0, ShadowLight(n, ndl), uShadowStrength);
+  if (ndl > 0.0) direct *= mix(1.0, ShadowLight(), uShadowStrength);
 #endif
   vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   vec3 color = albedo * (ambient + uLightColor * direct) + uEmissive * uEmissive;
-  float fog = clamp((length(vWorld - uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-  color = mix(color, uFogColor, fog * fog);
+  color = mix(color, uFogColor, vShadowFog.w * vShadowFog.w);
   // A soft shoulder keeps bright paint from clipping to flat white.
   color = color / (1.0 + 0.12 * color);
   oColor = vec4(sqrt(color * 1.12), base.a);

@@ -490,6 +490,22 @@ TEST_P(RenderTest, NeighbouringTransparentSurfacesShareADrawWithoutChangingTheOr
   EXPECT_RGB_NEAR(Centre(*together), 16, 175, 64, 3);
 }
 
+// Two identical quads in one place tie in depth, and the later one passes (LEQUAL): the one
+// marked to be drawn last is what shows, whichever of the two it is.
+TEST_P(RenderTest, ASurfaceMarkedDrawnLastComesAfterTheRestOfTheOpaquePass) {
+  AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+  auto card = Mesh::Plane(Vec2(4));
+  auto red = Mat(Vec4(1, 0, 0, 1), true), blue = Mat(Vec4(0, 0, 1, 1), true);
+  AddMesh("Red", card, red, Vec3(0), Vec3(-90, 0, 0));
+  AddMesh("Blue", card, blue, Vec3(0), Vec3(-90, 0, 0));
+  for (bool redLast : {true, false}) {
+    red->drawnLast = redLast;
+    blue->drawnLast = !redLast;
+    SCOPED_TRACE(redLast ? "red drawn last" : "blue drawn last");
+    EXPECT_RGB_NEAR(Centre(*Shot()), redLast ? 255 : 0, 0, redLast ? 0 : 255, 1);
+  }
+}
+
 TEST_P(RenderTest, RepeatedMeshesAreInstancedWithTheSamePicture) {
   Camera* cam = Stage();
   cam->node()->SetPosition(Vec3(0, 25, -25));

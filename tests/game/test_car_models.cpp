@@ -10,6 +10,12 @@ struct CarCheck {
   double halfWidth = 0, front = 0, rear = 0;
 };
 
+size_t Triangles(const Json& mesh) {
+  size_t k = 0;
+  for (const auto& sub : mesh["submeshes"]) k += sub.size() / 3;
+  return k;
+}
+
 CarCheck CheckCar(const std::string& name) {
   CarCheck r;
   auto fault = [&](const std::string& s) { r.faults.push_back(name + ": " + s); };
@@ -32,14 +38,9 @@ CarCheck CheckCar(const std::string& name) {
       fault("the body has no far form");
     } else if (nearMesh) {
       const MeshReport n = CheckMesh(*nearMesh), fr = CheckMesh(*farMesh);
-      auto triangles = [](const Json& m) {
-        size_t k = 0;
-        for (const auto& sub : m["submeshes"]) k += sub.size() / 3;
-        return k;
-      };
       if ((*farMesh)["submeshes"].size() != (*nearMesh)["submeshes"].size())
         fault("the far body's submeshes differ from the near body's");
-      if (triangles(*farMesh) * 5 > triangles(*nearMesh) * 3) fault("the far body has over 60 % of the triangles");
+      if (Triangles(*farMesh) * 5 > Triangles(*nearMesh) * 3) fault("the far body has over 60 % of the triangles");
       for (auto [a, b, what] : {std::tuple{n.maxY, fr.maxY, "height"}, {n.minY, fr.minY, "floor"},
                                 {n.maxAbsX, fr.maxAbsX, "width"}, {n.maxAbsZ, fr.maxAbsZ, "length"}})
         if (std::abs(a - b) > 0.03) fault(std::string("the far body's ") + what + " differs from the near body's");
@@ -65,12 +66,19 @@ CarCheck CheckCar(const std::string& name) {
       fault(std::string(wn) + " has no renderer");
       continue;
     }
-    // The wheel mesh is drawn round its own axle with the radius the info gives.
-    if (auto m = Assets().Load((*mr)["fields"].value("mesh", ""), ".mesh")) {
-      MeshReport rep = CheckMesh(*m);
+    // The wheel mesh is drawn round its own axle with the radius the info gives; so is its far
+    // form, which the parked cars of a large lot mostly show, with far fewer triangles.
+    const Json& wf = (*mr)["fields"];
+    auto m = Assets().Load(wf.value("mesh", ""), ".mesh");
+    auto far = Assets().Load(wf.value("lodMesh", ""), ".mesh");
+    if (!far) fault(std::string(wn) + " has no far form");
+    for (const auto& [mesh, what] : {std::pair{m, "mesh"}, {far, "far mesh"}}) {
+      if (!mesh) continue;
+      MeshReport rep = CheckMesh(*mesh);
       if (std::abs(rep.maxRadiusYZ - radius) > 0.04)
-        fault(std::string(wn) + " mesh radius " + std::to_string(rep.maxRadiusYZ) + " is not wheelRadius");
+        fault(std::string(wn) + " " + what + " radius " + std::to_string(rep.maxRadiusYZ) + " is not wheelRadius");
     }
+    if (m && far && Triangles(*far) * 5 > Triangles(*m) * 2) fault(std::string(wn) + ": the far wheel has over 40 % of the triangles");
   }
   if (w.size() == 4) {
     const double tol = 0.011;

@@ -172,23 +172,28 @@ def far_wheel_key(design):
 
 
 def build_wheel_far(style, r, w):
-    """The wheel for the distance: the same outline and colours as one closed lathe of fewer sides,
-    the spokes painted on its faces as alternate wedges."""
+    """The wheel for the distance: the same outline as one closed lathe of few bands (sidewall,
+    tread, sidewall), the spokes painted on its faces as alternate wedges."""
     st = WHEEL_STYLES[style]
     m = Mesh()
     m.default_uv = UV_WHITE
     h = w / 2.0
-    rim, lip = st['rim'], st.get('lip', shade(st['rim'], 1.25))
+    rim = st['rim']
     side = (0.13, 0.13, 0.14, 1)
     rr = 0.64 if not st.get('chunky') else 0.58
     n = st.get('spokes', 0)
-    segments = 2 * n if n else 10
+    # A steel wheel's cap ring costs two more bands: it gets fewer sides; so do wheels of more than
+    # eight spokes, whose every other spoke is painted (dark on dark: the lip is what shows).
+    segments = (2 * n if n <= 8 else n) if n else 8 if st.get('cap') else 10
     cap = 0.3 * r if st.get('cap') else 0.0
     # From the face's inner ring round the tyre to the other face's inner ring; the two faces are fans.
     inner = [(-h + 0.03, cap)] if cap else []
-    prof = inner + [(-h + 0.022, rr * r), (-h, (rr + 0.14) * r), (-h + 0.04, r), (h - 0.04, r),
-                    (h, (rr + 0.14) * r), (h - 0.022, rr * r)] + [(h - 0.03, cap) for _ in inner]
-    cols = ([rim] if cap else []) + [lip, side, RUBBER, side, lip] + ([rim] if cap else [])
+    # A bright lip (the sport wheel's) stays: it is what that wheel shows from afar.
+    lip = [(-h, (rr + 0.14) * r)] if st.get('lip') else []
+    prof = inner + [(-h + 0.022, rr * r)] + lip + [(-h + 0.04, r), (h - 0.04, r)] + \
+        [(h, p[1]) for p in lip] + [(h - 0.022, rr * r)] + [(h - 0.03, cap) for _ in inner]
+    cols = ([rim] if cap else []) + ([st['lip']] if lip else []) + [side, RUBBER, side] + \
+        ([st['lip']] if lip else []) + ([rim] if cap else [])
     lathe(m, Frame(), prof, segments, cols, UV_WHITE)
 
     def ring(x, rad):
@@ -196,7 +201,7 @@ def build_wheel_far(style, r, w):
                                rad * math.sin(2 * math.pi * (k + 0.5) / segments))) for k in range(segments)]
 
     def wedge(k):
-        if cap:
+        if st.get('cap'):
             return st['spoke']
         return st['spoke'] if n and k % 2 == 0 else rim
     first, last = ring(prof[0][0], prof[0][1]), ring(prof[-1][0], prof[-1][1])

@@ -67,9 +67,10 @@ MATERIALS = {
     "Materials/Shield2": {"color": [1.0, 0.55, 0.2, 0.35], "emissive": [0.7, 0.35, 0.1], "transparent": True,
                           "unlit": True},
     "Materials/VertexColor": {"color": [1, 1, 1, 1]},
-    # Ground and lawn meshes carry 0..1 coordinates per 5 m tile, so these need no scale.
-    "Materials/Ground_Asphalt": {"color": [1, 1, 1, 1], "texture": "Textures/Asphalt"},
-    "Materials/Grass": {"color": [1, 1, 1, 1], "texture": "Textures/Grass"},
+    # Ground and lawn meshes carry 0..1 coordinates per 5 m tile, so these need no scale. Both are
+    # drawn after what stands on them (the markings on them are raised 1 to 2 cm).
+    "Materials/Ground_Asphalt": {"color": [1, 1, 1, 1], "texture": "Textures/Asphalt", "drawnLast": True},
+    "Materials/Grass": {"color": [1, 1, 1, 1], "texture": "Textures/Grass", "drawnLast": True},
     "Materials/Line_Y": {"color": [1.0, 0.82, 0.1, 1], "emissive": [0.3, 0.24, 0.02]},
     "Materials/Line_G": {"color": [0.25, 0.95, 0.35, 1], "emissive": [0.08, 0.4, 0.12]},
     "Materials/Line_Arrow": {"color": [0.95, 0.95, 0.95, 1], "emissive": [0.2, 0.2, 0.2]},
