@@ -20,7 +20,10 @@ scripts/build.sh build-test
 
 if [ "$sanitize" = 1 ]; then
   rm -rf build-asan
-  scripts/build.sh build-asan -DCURBSIDE_SANITIZE=ON -DCURBSIDE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # -O1 with line tables: the sanitizers' reports keep their file and line, and the build takes
+  # half the time of -O2 with full debug information on a small machine.
+  scripts/build.sh build-asan -DCURBSIDE_SANITIZE=ON -DCURBSIDE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   # Mesa's GL drivers are loaded and unloaded at run time and leave allocations LeakSanitizer can
   # only attribute to an unloaded module; tests that open a GL context run without leak checks.
   gl_tests='Render|Window|DesktopHost|Screenshot|Fps|FPS|TextSheets|Particle|Mesh'
