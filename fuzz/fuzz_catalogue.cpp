@@ -15,6 +15,7 @@
 #include "engine/Routine.h"
 #include "engine/Storage.h"
 #include "engine/net/Http.h"
+#include "fuzz/FuzzScratch.h"
 #include "game/bridge/MoreManager.h"
 
 namespace {
@@ -32,18 +33,7 @@ bool SafeCacheFile(const std::string& f) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = [] {
-    static const auto dir =
-        std::filesystem::temp_directory_path() / ("curbside-fuzz-more-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    engine::Storage::SetRoot(dir);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    });
-    return true;
-  }();
-  (void)ready;
+  fuzz::UseScratchStorage("more");
   if (size == 0) return 0;
   const unsigned char selector = data[0];
   const std::string country = selector == 'k' ? "kr" : selector == 'n' ? "none" : "";

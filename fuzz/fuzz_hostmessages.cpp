@@ -14,6 +14,7 @@
 
 #include "engine/Log.h"
 #include "engine/Storage.h"
+#include "fuzz/FuzzScratch.h"
 #include "game/bridge/AdaptManager.h"
 #include "game/data/MainManager.h"
 #include "game/data/MetaInfo.h"
@@ -61,18 +62,7 @@ void CheckParsed(AdaptManager::Entry entry, std::string_view text) {
 }
 
 void CheckActedOn(AdaptManager::Entry entry, const std::string& text) {
-  static const bool ready = [] {
-    static const auto dir =
-        std::filesystem::temp_directory_path() / ("curbside-fuzz-host-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    engine::Storage::SetRoot(dir);
-    std::atexit([] {
-      std::error_code ec;
-      std::filesystem::remove_all(dir, ec);
-    });
-    return true;
-  }();
-  (void)ready;
+  fuzz::UseScratchStorage("host");
   AdaptManager* bridge = AdaptManager::Instance();
   game::MainManager* main = game::MainManager::Instance();
   static const char* const kEntries[] = {"AdaptReceive", "AdaptReceiveInt", "AdaptReceiveString",
