@@ -31,6 +31,7 @@ constexpr double kFrame = 1.0 / 60.0;
 constexpr int kLeverForward = 0, kLeverReverse = 2, kLeverPark = 3;
 constexpr int kPedalNone = 0, kPedalAccel = 1, kPedalBrake = 2;
 constexpr double kStopped = 0.04;  // m/s
+constexpr int kResultSettleFrames = 180;  // 3 s: the result popup's animations
 }  // namespace
 
 bool StyleNamed(const std::string& name, Style& out) {
@@ -630,6 +631,8 @@ struct Runner {
   // recorder writes it when asked to.
   void Finish(bool won, const std::string& why) {
     if (!opt.screenshotPrefix.empty()) {
+      // The result's stars and reward road animate in first, on real time.
+      engine::Engine::RunFrames(kResultSettleFrames);
       Controls::Run("screenshot " + opt.screenshotPrefix + "_end.png");
       engine::Engine::Frame();
     }

@@ -16,6 +16,8 @@
 #include "engine/Engine.h"
 #include "engine/Storage.h"
 #include "game/Game.h"
+#include "game/data/MainManager.h"
+#include "game/support/TextManager.h"
 #include "tools/autopilot/GhostRecorder.h"
 #include "tools/autopilot/Pilot.h"
 
@@ -173,6 +175,10 @@ int main(int argc, char** argv) {
   engine::Engine::headless = true;
   engine::RegisterEngineCommands();
   game::Boot();
+  // No host reports a language here: the screenshots' texts in English, as a host would set them.
+  game::MainManager::Instance()->language = Consts::LANGUAGE::EN;
+  game::TextManager::Instance()->ReadTextData(Consts::LANGUAGE::EN);
+  lang::Lang::ReloadLanguage();
 
   if (header)
     std::fprintf(g_rows, "map,style,solved,reason,time,par,crashes,path_length,direction_changes,clearance,missions,"
