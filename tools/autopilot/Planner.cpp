@@ -33,27 +33,26 @@ Clearance::Clearance(const StageModel& model) : model_(model) {
   ny_ = std::max(1, static_cast<int>((model.maxY - y0_) / kCell) + 2);
   cells_.assign(static_cast<size_t>(nx_ * ny_), {});
   for (size_t i = 0; i < model.obstacles.size(); ++i) {
-    const Rect& r = model.obstacles[i].rect;
-    const double e = r.Radius();
-    const int ax = std::clamp(static_cast<int>((r.c.x - e - x0_) / kCell), 0, nx_ - 1);
-    const int bx = std::clamp(static_cast<int>((r.c.x + e - x0_) / kCell), 0, nx_ - 1);
-    const int ay = std::clamp(static_cast<int>((r.c.y - e - y0_) / kCell), 0, ny_ - 1);
-    const int by = std::clamp(static_cast<int>((r.c.y + e - y0_) / kCell), 0, ny_ - 1);
-    for (int x = ax; x <= bx; ++x)
-      for (int y = ay; y <= by; ++y) cells_[static_cast<size_t>(y * nx_ + x)].push_back(static_cast<int>(i));
+    const CellSpan c = Span(model.obstacles[i].rect);
+    for (int x = c.ax; x <= c.bx; ++x)
+      for (int y = c.ay; y <= c.by; ++y) cells_[static_cast<size_t>(y * nx_ + x)].push_back(static_cast<int>(i));
   }
+}
+
+Clearance::CellSpan Clearance::Span(const Rect& r) const {
+  const double e = r.Radius();
+  return {std::clamp(static_cast<int>((r.c.x - e - x0_) / kCell), 0, nx_ - 1),
+          std::clamp(static_cast<int>((r.c.x + e - x0_) / kCell), 0, nx_ - 1),
+          std::clamp(static_cast<int>((r.c.y - e - y0_) / kCell), 0, ny_ - 1),
+          std::clamp(static_cast<int>((r.c.y + e - y0_) / kCell), 0, ny_ - 1)};
 }
 
 template <class Fn>
 void Clearance::Near(const Rect& r, Fn&& fn) const {
-  const double e = r.Radius();
-  const int ax = std::clamp(static_cast<int>((r.c.x - e - x0_) / kCell), 0, nx_ - 1);
-  const int bx = std::clamp(static_cast<int>((r.c.x + e - x0_) / kCell), 0, nx_ - 1);
-  const int ay = std::clamp(static_cast<int>((r.c.y - e - y0_) / kCell), 0, ny_ - 1);
-  const int by = std::clamp(static_cast<int>((r.c.y + e - y0_) / kCell), 0, ny_ - 1);
+  const CellSpan c = Span(r);
   // An obstacle spanning several cells is met more than once; that only costs a repeat test.
-  for (int x = ax; x <= bx; ++x)
-    for (int y = ay; y <= by; ++y)
+  for (int x = c.ax; x <= c.bx; ++x)
+    for (int y = c.ay; y <= c.by; ++y)
       for (int i : cells_[static_cast<size_t>(y * nx_ + x)])
         if (!fn(model_.obstacles[static_cast<size_t>(i)].rect)) return;
 }

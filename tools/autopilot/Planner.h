@@ -55,6 +55,11 @@ class Clearance {
   double Gap(const Pose& p, double cap = 3.0) const;
 
  private:
+  // The grid cells a rectangle's bounding circle covers, clamped to the grid.
+  struct CellSpan {
+    int ax, bx, ay, by;
+  };
+  CellSpan Span(const Rect& r) const;
   template <class Fn>
   void Near(const Rect& r, Fn&& fn) const;
   const StageModel& model_;
