@@ -66,6 +66,8 @@
 #include "game/play/GameScene.h"
 #include "game/play/GameView.h"
 #include "game/play/MapDocument.h"
+#include "game/ui/IntroScene.h"
+#include "game/ui/MainView.h"
 #include "game/ui/UIManager.h"
 #include "game/vehicle/ItemObject.h"
 
@@ -427,28 +429,52 @@ BENCHMARK(BM_RealStage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(60);
 
-// A shipped stage as a player sees it: started the way the console's `stage` command starts it,
-// every frame of the start drawn (the longest is start_longest_ms, the loading popup up), then
-// driven with the controls bound (`drive; lever 0; pedal 1; wheel 100`) in the game's own camera
-// with the HUD, without multisampling as the live window on a software renderer draws. Each
-// iteration is one frame of that drive; wall_ms is its frame time, fps = 1000 / wall_ms. The
-// start's longest frame is also given apart for the frames behind the loading cover
+// The way a player reaches a stage: the intro goes on by itself to the lobby, which is drawn a
+// while; false when the lobby never came up.
+bool ShowLobby() {
+  if (!game::StartIntro()) return false;
+  for (int frame = 0, shown = 0; frame < 1200 && shown < 30; ++frame) {
+    engine::Engine::Frame();
+    engine::Renderer::RenderFrame(false);
+    if (game::UIManager::Instance()->GetView<game::MainView>()) ++shown;
+  }
+  engine::Renderer::Finish();
+  return game::UIManager::Instance()->GetView<game::MainView>() != nullptr;
+}
+
+// A shipped stage as a player sees it: from the lobby, started the way the console's `stage`
+// command starts it, every frame of the start drawn (the longest is start_longest_ms, the loading
+// popup up), then driven with the controls bound (`drive; lever 0; pedal 1; wheel 100`) in the
+// game's own camera with the HUD, without multisampling as the live window on a software renderer
+// draws. Each iteration is one frame of that drive; wall_ms is its frame time, fps = 1000 /
+// wall_ms. The start's longest frame is also given apart for the frames behind the loading cover
 // (start_covered_longest_ms) and those that show the stage (start_shown_longest_ms), and, as the
-// longest drive frame (play_longest_ms), in this thread's CPU time too (*_cpu_ms).
+// longest drive frame (play_longest_ms), in this thread's CPU time too (*_cpu_ms). The start's
+// *_whole_ms figures add the game's frame, where the stage is built, to the drawn one.
 void BM_ShippedStage(benchmark::State& state) {
   engine::Screen::SetSize(1280, 720);
   if (!EnsureGl(state)) return;
   const bool challenge = state.range(0) == 0;
   const int stage = challenge ? 1 : static_cast<int>(state.range(0));
   engine::Engine::ResetForTests();
+  if (!ShowLobby()) {
+    state.SkipWithError("the intro did not reach the lobby");
+    return;
+  }
   engine::RenderSettings::msaaSamples = 0;
+  // The tap that starts the stage belongs to the first frame: its time counts there.
+  const double tap = Clock(CLOCK_MONOTONIC);
   engine::Console::ExecuteScript(std::string(challenge ? "stage challenge " : "stage stage ") + std::to_string(stage));
   // The start's frames apart: those drawn behind the loading cover and those that show the stage.
   // Wall time and, steadier on a loaded machine, this thread's CPU time (llvmpipe's rasterizer
   // threads not included).
   double longest = 0, coveredLongest = 0, shownLongest = 0, coveredCpu = 0, shownCpu = 0;
+  // The whole frame as the player waits for it: the game's frame (the build's share of the
+  // stage) and the drawn frame.
+  double coveredWhole = 0, shownWhole = 0;
   int startFrames = 0, coveredFrames = 0;
   for (; startFrames < 120; ++startFrames) {
+    const double g0 = startFrames == 0 ? tap : Clock(CLOCK_MONOTONIC);
     engine::Engine::Frame();
     // The loading popup's picture is up (it stays a few frames after it leaves the view stack).
     const bool covered = engine::Scene::Find("LoadingPopup") != nullptr;
@@ -461,6 +487,8 @@ void BM_ShippedStage(benchmark::State& state) {
     double& cpuMax = covered ? coveredCpu : shownCpu;
     wallMax = std::max(wallMax, took);
     cpuMax = std::max(cpuMax, cpu);
+    double& wholeMax = covered ? coveredWhole : shownWhole;
+    wholeMax = std::max(wholeMax, Clock(CLOCK_MONOTONIC) - g0);
     coveredFrames += covered ? 1 : 0;
     auto* view = game::UIManager::Instance()->GetView<game::GameView>();
     if (view && view->_isStageBuilt && !covered && startFrames >= 60) break;
@@ -487,6 +515,8 @@ void BM_ShippedStage(benchmark::State& state) {
   state.counters["start_frames"] = startFrames;
   state.counters["start_covered_longest_ms"] = coveredLongest * 1e3;
   state.counters["start_shown_longest_ms"] = shownLongest * 1e3;
+  state.counters["start_covered_longest_whole_ms"] = coveredWhole * 1e3;
+  state.counters["start_shown_longest_whole_ms"] = shownWhole * 1e3;
   state.counters["start_covered_longest_cpu_ms"] = coveredCpu * 1e3;
   state.counters["start_shown_longest_cpu_ms"] = shownCpu * 1e3;
   state.counters["play_longest_cpu_ms"] = worstCpu * 1e3;

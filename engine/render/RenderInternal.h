@@ -143,6 +143,7 @@ struct State {
   PendingShadow pendingShadow;
   CoverState cover = CoverState::None;
   bool coverReady = false;  // the settling cover has done its work
+  int coveredFrames = 0;    // frames drawn since the cover went up
   std::uint64_t framesDrawn = 0;
   // Texels of the moving casters' map that may differ from the static map (x0, y0, x1, y1;
   // empty when x0 >= x1). Only they are copied back before the next moving casters are drawn.

@@ -168,7 +168,15 @@ void BeginFrame(FrameContext& f) {
 }
 
 void UploadStep(FrameContext& f) {
-  if (S().cover != CoverState::None) f.uploaded = PrepareSceneResources(kCoveredUploadMs);
+  auto& s = S();
+  if (s.cover == CoverState::None) return;
+  // The frame that puts the cover up already pays for the cover's own first draw (its pictures,
+  // its texts) and for the last scene's resources going: the uploads start with the next one.
+  if (s.coveredFrames++ == 0) {
+    f.uploaded = false;
+    return;
+  }
+  f.uploaded = PrepareSceneResources(kCoveredUploadMs);
 }
 
 void ShadowMapStep(FrameContext& f) {
@@ -338,6 +346,7 @@ void Renderer::Cover() {
   auto& s = S();
   s.cover = CoverState::Building;
   s.coverReady = false;
+  s.coveredFrames = 0;
   // The scene changes behind the cover: the map of the last one must not serve the next.
   s.staticValid = false;
   s.pendingShadow = PendingShadow{};
