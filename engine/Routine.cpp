@@ -11,7 +11,7 @@
 
 namespace engine {
 
-enum class WaitKind { None, NextFrame, EndOfFrame, GameTime, RealTime, Until };
+enum class WaitKind { None, NextFrame, EndOfFrame, GameTime, RealTime };
 
 struct RoutineEntry {
   RoutineId id = 0;
@@ -22,7 +22,6 @@ struct RoutineEntry {
   WaitKind kind = WaitKind::None;
   double deadline = 0;
   std::int64_t frame = 0;
-  std::function<bool()> until;
   bool cancelled = false;
   bool done = false;
   int running = 0;
@@ -67,8 +66,6 @@ bool Ready(const RoutineEntry& e, bool endOfFrame) {
       return !endOfFrame && Time::frameCount > e.frame && Time::time >= e.deadline - 1e-7;
     case WaitKind::RealTime:
       return !endOfFrame && Time::frameCount > e.frame && Time::unscaledTime >= e.deadline - 1e-7;
-    case WaitKind::Until:
-      return !endOfFrame && Time::frameCount > e.frame && (!e.until || e.until());
     case WaitKind::None:
       return false;
   }
@@ -116,12 +113,10 @@ void Routine::WaitAwaiter<W>::await_suspend(Handle h) noexcept {
   } else if constexpr (std::is_same_v<W, WaitSeconds>) {
     e->kind = WaitKind::GameTime;
     e->deadline = Time::time + static_cast<double>(wait.seconds);
-  } else if constexpr (std::is_same_v<W, WaitRealSeconds>) {
+  } else {
+    static_assert(std::is_same_v<W, WaitRealSeconds>);
     e->kind = WaitKind::RealTime;
     e->deadline = Time::unscaledTime + static_cast<double>(wait.seconds);
-  } else {
-    e->kind = WaitKind::Until;
-    e->until = std::move(wait.condition);
   }
 }
 
@@ -129,7 +124,6 @@ template struct Routine::WaitAwaiter<NextFrame>;
 template struct Routine::WaitAwaiter<EndOfFrame>;
 template struct Routine::WaitAwaiter<WaitSeconds>;
 template struct Routine::WaitAwaiter<WaitRealSeconds>;
-template struct Routine::WaitAwaiter<WaitUntil>;
 
 std::coroutine_handle<> Routine::NestedAwaiter::await_suspend(Handle parent) noexcept {
   auto& cp = child.handle_.promise();

@@ -10,8 +10,8 @@
 // when its node is destroyed or switched off. `co_await Other()` runs a nested routine to its end.
 #include <coroutine>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace engine {
 
@@ -27,10 +27,12 @@ struct WaitSeconds {
 struct WaitRealSeconds {
   float seconds;
 };
-// Checked once per frame.
-struct WaitUntil {
-  std::function<bool()> condition;
-};
+// A condition is waited for by a loop, checked once per frame:
+//   while (!ready()) co_await engine::NextFrame{};
+// There is no wait that holds a callable: g++ 12 destroys a temporary with a destructor in a
+// co_await operand twice, so every wait is a plain value.
+static_assert(std::is_trivially_destructible_v<NextFrame> && std::is_trivially_destructible_v<EndOfFrame> &&
+              std::is_trivially_destructible_v<WaitSeconds> && std::is_trivially_destructible_v<WaitRealSeconds>);
 
 struct RoutineEntry;
 
@@ -67,7 +69,6 @@ class Routine {
     WaitAwaiter<EndOfFrame> await_transform(EndOfFrame w) noexcept { return {w}; }
     WaitAwaiter<WaitSeconds> await_transform(WaitSeconds w) noexcept { return {w}; }
     WaitAwaiter<WaitRealSeconds> await_transform(WaitRealSeconds w) noexcept { return {w}; }
-    WaitAwaiter<WaitUntil> await_transform(WaitUntil w) noexcept { return {std::move(w)}; }
     NestedAwaiter await_transform(Routine&& r) noexcept;
   };
 
