@@ -355,7 +355,8 @@ TEST_P(RenderTest, EachTierTakesOverBeyondItsDistanceScaledForTheCamera) {
   r->SetFarMesh(Mesh::Plane(Vec2(2), Vec4(0.9f, 0.1f, 0.1f, 1)));
   std::string err;
   const auto doc = ParseJson(
-      R"({"positions": [-1, 0, 0, 0, 2, 0, 1, 0, 0], "normals": [0, 0, -1, 0, 0, -1, 0, 0, -1], "submeshes": [[0, 1, 2]]})");
+      R"({"positions": [-1, 0, 0, 0, 2, 0, 1, 0, 0], "normals": [0, 0, -1, 0, 0, -1, 0, 0, -1],
+          "submeshes": [[0, 1, 2]]})");
   ASSERT_TRUE(doc);
   auto one = Mesh::FromJson(*doc, "(one triangle)", &err);
   ASSERT_TRUE(one) << err;
