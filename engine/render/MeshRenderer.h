@@ -2,10 +2,10 @@
 // Draws a mesh resource with one material per submesh (the last material repeats when there are
 // fewer). Template fields: "mesh" (resource path), "materials" (list of material paths),
 // "castShadows", "receiveShadows", and levels of detail by the camera's distance in metres (each 0:
-// never): "lodMesh" (the far form) is drawn instead of "mesh" beyond "lodDistance", and always into
-// the shadow map; "distantMesh" beyond "distantDistance"; nothing beyond "cullDistance" (a car's
-// wheels, once its distant body carries simple ones). A form that does not load gives way to the
-// next nearer one. Paths are resolved on first draw and again when they change; SetMesh/SetMaterial
+// never): "lodMesh" (the far form) is drawn instead of "mesh" beyond "lodDistance"; "distantMesh"
+// beyond "distantDistance"; nothing beyond "cullDistance" (a car's wheels, once its distant body
+// carries simple ones). The farthest form goes into the shadow map at any distance. A form that
+// does not load gives way to the next nearer one. Paths are resolved on first draw and again when they change; SetMesh/SetMaterial
 // assign loaded resources directly and keep the paths in step.
 #include <memory>
 #include <string>

@@ -325,6 +325,16 @@ TEST_P(RenderTest, ATilingTextureFarAwayShowsTheAverageOfItsTexels) {
   EXPECT_LT(c.y, 30);
 }
 
+std::shared_ptr<Mesh> OneTriangle() {
+  const auto doc = ParseJson(
+      R"({"positions": [-1, 0, 0, 0, 2, 0, 1, 0, 0], "normals": [0, 0, -1, 0, 0, -1, 0, 0, -1],
+          "submeshes": [[0, 1, 2]]})");
+  std::string err;
+  auto m = doc ? Mesh::FromJson(*doc, "(one triangle)", &err) : nullptr;
+  EXPECT_TRUE(m) << err;
+  return m ? m : Mesh::Box(Vec3(1));
+}
+
 TEST(MeshRendererTiers, TheFarthestTierWhoseDistanceIsPassed) {
   MeshRenderer r;
   r.lodDistance = 20;
@@ -353,14 +363,7 @@ TEST_P(RenderTest, EachTierTakesOverBeyondItsDistanceScaledForTheCamera) {
   Light::All().front()->shadows = false;
   auto* r = box_->GetComponent<MeshRenderer>();
   r->SetFarMesh(Mesh::Plane(Vec2(2), Vec4(0.9f, 0.1f, 0.1f, 1)));
-  std::string err;
-  const auto doc = ParseJson(
-      R"({"positions": [-1, 0, 0, 0, 2, 0, 1, 0, 0], "normals": [0, 0, -1, 0, 0, -1, 0, 0, -1],
-          "submeshes": [[0, 1, 2]]})");
-  ASSERT_TRUE(doc);
-  auto one = Mesh::FromJson(*doc, "(one triangle)", &err);
-  ASSERT_TRUE(one) << err;
-  r->SetDistantMesh(one);
+  r->SetDistantMesh(OneTriangle());
   r->lodDistance = 20;
   r->distantDistance = 40;
   r->cullDistance = 80;
@@ -394,6 +397,28 @@ TEST_P(RenderTest, EachTierTakesOverBeyondItsDistanceScaledForTheCamera) {
   r->lodMesh = "Models/NoSuchFarMesh";
   Shot();
   EXPECT_EQ(Renderer::lastStats().triangles - ground, 12);
+}
+
+TEST_P(RenderTest, TheFarthestFormThrowsTheShadow) {
+  // The triangles of the frame that draws the shadow map whole, less those of the next one, which
+  // reuses it: what went into the map. The box is near the camera in both runs.
+  auto shadowTriangles = [&](bool distant) {
+    Engine::ResetForTests();
+    Stage();
+    auto* r = box_->GetComponent<MeshRenderer>();
+    r->SetFarMesh(Mesh::Plane(Vec2(2), Vec4(0.9f, 0.1f, 0.1f, 1)));
+    r->lodDistance = 20;
+    if (distant) {
+      r->SetDistantMesh(OneTriangle());
+      r->distantDistance = 40;
+    }
+    Shot();
+    const int whole = Renderer::lastStats().triangles;
+    Shot();
+    EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
+    return whole - Renderer::lastStats().triangles;
+  };
+  EXPECT_EQ(shadowTriangles(false) - shadowTriangles(true), 2 - 1) << "the far plate's 2, then the distant form's 1";
 }
 
 TEST_P(RenderTest, ClearFlagsOfALaterCamera) {
