@@ -5,8 +5,8 @@
 // never): "lodMesh" (the far form) is drawn instead of "mesh" beyond "lodDistance"; "distantMesh"
 // beyond "distantDistance"; nothing beyond "cullDistance" (a car's wheels, once its distant body
 // carries simple ones). The farthest form goes into the shadow map at any distance. A form that
-// does not load gives way to the next nearer one. Paths are resolved on first draw and again when they change; SetMesh/SetMaterial
-// assign loaded resources directly and keep the paths in step.
+// does not load gives way to the next nearer one. Paths are resolved on first draw and again when
+// they change; SetMesh/SetMaterial assign loaded resources directly and keep the paths in step.
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,7 +60,7 @@ class MeshRenderer : public Component {
   // Levels of detail, nearest first; kCulled: not drawn at all.
   enum Tier { kNear, kFar, kDistant, kCulled };
   // The tier for a camera `distance` metres from the renderer whose switch distances are scaled by
-  // `range` (0: always near). A distance that is not positive switches nothing.
+  // `range` (0: always near). A switch distance that is not positive (or not a number) never switches.
   Tier TierAt(float distance, float range) const;
   // The mesh of a drawn tier: the near mesh, or a farther form when it is set and loads.
   const std::shared_ptr<Mesh>& TierMesh(Tier t);

@@ -1,8 +1,8 @@
 // Work ahead of the first draw. Behind a cover, the meshes (near, far and distant) and the
 // textures of every enabled renderer go to the GPU a few milliseconds a frame, so the first frame
-// that shows the scene does not pay for them all at once. At a context's creation, what a software driver
-// does only on first use (the shadow maps' memory, the shadow draw compiled on the CPU) is done
-// once, so that no stage start pays for it.
+// that shows the scene does not pay for them all at once. At a context's creation, what a software
+// driver does only on first use (the shadow maps' memory, the shadow draw compiled on the CPU) is
+// done once, so that no stage start pays for it.
 #include "engine/render/RenderInternal.h"
 
 #include <chrono>
