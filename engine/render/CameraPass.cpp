@@ -191,11 +191,11 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
     Vec3 mn, mx;
     if (!near || !r->GetWorldBounds(mn, mx) || !frustum.Intersects(mn, mx)) continue;
     Mesh* mesh = near.get();
-    if (r->lodDistance > 0 && lodRange > 0) {
-      const float far = r->lodDistance * lodRange;
-      const Vec3 d = (mn + mx) * 0.5f - pass.position;
-      if (glm::dot(d, d) > far * far)
-        if (const auto& lod = r->farMesh(); lod && EnsureMesh(*lod)) mesh = lod.get();
+    if (lodRange > 0) {
+      const auto tier = r->TierAt(glm::length((mn + mx) * 0.5f - pass.position), lodRange);
+      if (tier == MeshRenderer::kCulled) continue;
+      if (tier != MeshRenderer::kNear)
+        if (const auto& lod = r->TierMesh(tier); EnsureMesh(*lod)) mesh = lod.get();
     }
     if (!EnsureMesh(*mesh)) continue;
     const auto mi = static_cast<std::uint32_t>(s.matrices.size());

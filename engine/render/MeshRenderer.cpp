@@ -33,19 +33,41 @@ const std::shared_ptr<Mesh>& MeshRenderer::sharedMesh() {
   return mesh_;
 }
 
-const std::shared_ptr<Mesh>& MeshRenderer::farMesh() {
-  if (!lodResolved_ || lodPath_ != lodMesh) {
-    lodPath_ = lodMesh;
-    lodResolved_ = true;
-    lod_ = lodMesh.empty() ? nullptr : Mesh::Load(lodMesh);
+const std::shared_ptr<Mesh>& MeshRenderer::Form::Resolve(const std::string& wanted) {
+  if (!resolved || path != wanted) {
+    path = wanted;
+    resolved = true;
+    mesh = wanted.empty() ? nullptr : Mesh::Load(wanted);  // a path that does not load logs once here
   }
-  return lod_;
+  return mesh;
 }
 
-void MeshRenderer::SetFarMesh(std::shared_ptr<Mesh> m) {
-  lod_ = std::move(m);
-  lodMesh = lodPath_ = lod_ ? lod_->path : "";
-  lodResolved_ = true;
+void MeshRenderer::Form::Set(std::shared_ptr<Mesh> m, std::string& field) {
+  mesh = std::move(m);
+  field = path = mesh ? mesh->path : "";
+  resolved = true;
+}
+
+const std::shared_ptr<Mesh>& MeshRenderer::farMesh() { return far_.Resolve(lodMesh); }
+void MeshRenderer::SetFarMesh(std::shared_ptr<Mesh> m) { far_.Set(std::move(m), lodMesh); }
+const std::shared_ptr<Mesh>& MeshRenderer::distantFormMesh() { return distant_.Resolve(distantMesh); }
+void MeshRenderer::SetDistantMesh(std::shared_ptr<Mesh> m) { distant_.Set(std::move(m), distantMesh); }
+
+MeshRenderer::Tier MeshRenderer::TierAt(float distance, float range) const {
+  // Written so that a NaN or negative switch distance from a template never switches.
+  const auto beyond = [&](float d) { return d > 0 && range > 0 && distance > d * range; };
+  if (beyond(cullDistance)) return kCulled;
+  if (beyond(distantDistance)) return kDistant;
+  if (beyond(lodDistance)) return kFar;
+  return kNear;
+}
+
+const std::shared_ptr<Mesh>& MeshRenderer::TierMesh(Tier t) {
+  if (t >= kDistant)
+    if (const auto& m = distantFormMesh()) return m;
+  if (t >= kFar)
+    if (const auto& m = farMesh()) return m;
+  return sharedMesh();
 }
 
 void MeshRenderer::SetMesh(std::shared_ptr<Mesh> m) {

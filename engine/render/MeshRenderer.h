@@ -1,9 +1,12 @@
 #pragma once
 // Draws a mesh resource with one material per submesh (the last material repeats when there are
 // fewer). Template fields: "mesh" (resource path), "materials" (list of material paths),
-// "castShadows", "receiveShadows", and a level of detail: "lodMesh" is drawn instead of "mesh" when
-// the camera is farther than "lodDistance" metres (0: never), and always into the shadow map. Paths are resolved on first draw and again when they change;
-// SetMesh/SetMaterial assign loaded resources directly and keep the paths in step.
+// "castShadows", "receiveShadows", and levels of detail by the camera's distance in metres (each 0:
+// never): "lodMesh" (the far form) is drawn instead of "mesh" beyond "lodDistance"; "distantMesh"
+// beyond "distantDistance"; nothing beyond "cullDistance" (a car's wheels, once its distant body
+// carries simple ones). The farthest form goes into the shadow map at any distance. A form that
+// does not load gives way to the next nearer one. Paths are resolved on first draw and again when
+// they change; SetMesh/SetMaterial assign loaded resources directly and keep the paths in step.
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +28,9 @@ class MeshRenderer : public Component {
   bool receiveShadows = true;
   std::string lodMesh;
   float lodDistance = 0;
+  std::string distantMesh;
+  float distantDistance = 0;
+  float cullDistance = 0;
 
   void Fields(FieldIO& io) override {
     io("mesh", mesh);
@@ -33,6 +39,9 @@ class MeshRenderer : public Component {
     io("receiveShadows", receiveShadows);
     io("lodMesh", lodMesh);
     io("lodDistance", lodDistance);
+    io("distantMesh", distantMesh);
+    io("distantDistance", distantDistance);
+    io("cullDistance", cullDistance);
   }
   void OnEnable() override;
   void OnDisable() override;
@@ -43,7 +52,18 @@ class MeshRenderer : public Component {
   // the near mesh's materials, so its submeshes follow the same order.
   const std::shared_ptr<Mesh>& farMesh();
   void SetFarMesh(std::shared_ptr<Mesh> m);
+  // The distant mesh (null without one), drawn with the near mesh's materials too.
+  const std::shared_ptr<Mesh>& distantFormMesh();
+  void SetDistantMesh(std::shared_ptr<Mesh> m);
   void SetMesh(std::shared_ptr<Mesh> m);
+
+  // Levels of detail, nearest first; kCulled: not drawn at all.
+  enum Tier { kNear, kFar, kDistant, kCulled };
+  // The tier for a camera `distance` metres from the renderer whose switch distances are scaled by
+  // `range` (0: always near). A switch distance that is not positive (or not a number) never switches.
+  Tier TierAt(float distance, float range) const;
+  // The mesh of a drawn tier: the near mesh, or a farther form when it is set and loads.
+  const std::shared_ptr<Mesh>& TierMesh(Tier t);
   // The material drawn for `submesh` (the fallback when none resolves).
   const std::shared_ptr<Material>& GetMaterial(size_t submesh);
   const std::vector<std::shared_ptr<Material>>& sharedMaterials();
@@ -68,9 +88,15 @@ class MeshRenderer : public Component {
   std::shared_ptr<Mesh> mesh_;
   std::string meshPath_;
   bool meshResolved_ = false;
-  std::shared_ptr<Mesh> lod_;
-  std::string lodPath_;
-  bool lodResolved_ = false;
+  // A farther form and the path it was loaded from.
+  struct Form {
+    std::shared_ptr<Mesh> mesh;
+    std::string path;
+    bool resolved = false;
+    const std::shared_ptr<Mesh>& Resolve(const std::string& wanted);
+    void Set(std::shared_ptr<Mesh> m, std::string& field);
+  };
+  Form far_, distant_;
   std::vector<std::shared_ptr<Material>> materials_;
   std::vector<std::string> materialPaths_;
   bool boundsValid_ = false;

@@ -1,8 +1,8 @@
-// Work ahead of the first draw. Behind a cover, the meshes (near and far) and the textures of
-// every enabled renderer go to the GPU a few milliseconds a frame, so the first frame that shows
-// the scene does not pay for them all at once. At a context's creation, what a software driver
-// does only on first use (the shadow maps' memory, the shadow draw compiled on the CPU) is done
-// once, so that no stage start pays for it.
+// Work ahead of the first draw. Behind a cover, the meshes (near, far and distant) and the
+// textures of every enabled renderer go to the GPU a few milliseconds a frame, so the first frame
+// that shows the scene does not pay for them all at once. At a context's creation, what a software
+// driver does only on first use (the shadow maps' memory, the shadow draw compiled on the CPU) is
+// done once, so that no stage start pays for it.
 #include "engine/render/RenderInternal.h"
 
 #include <chrono>
@@ -19,7 +19,8 @@ bool Uploaded(const Mesh& m) { return m.glVao && m.uploadedVersion == m.version;
 // The renderer's meshes and textures; false when something was uploaded (time was spent).
 bool AlreadyUploaded(MeshRenderer& r) {
   bool all = true;
-  for (const auto* mesh : {&r.sharedMesh(), r.lodDistance > 0 ? &r.farMesh() : nullptr}) {
+  for (const auto* mesh : {&r.sharedMesh(), r.lodDistance > 0 ? &r.farMesh() : nullptr,
+                           r.distantDistance > 0 ? &r.distantFormMesh() : nullptr}) {
     if (!mesh || !*mesh) continue;
     if (!Uploaded(**mesh)) {
       EnsureMesh(**mesh);

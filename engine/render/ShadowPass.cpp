@@ -144,9 +144,12 @@ bool RenderShadowMap(Camera& cam, FrameLight& light, int triangleBudget, bool* d
     if (!mesh || !r->GetWorldBounds(mn, mx)) continue;
     const bool inTarget = frustum.Intersects(mn, mx), inServing = servingFrustum.Intersects(mn, mx);
     if (!inTarget && !inServing) continue;
-    // A shadow is soft and small on screen: the far mesh throws it.
-    if (r->lodDistance > 0)
-      if (const auto& lod = r->farMesh(); lod && EnsureMesh(*lod)) mesh = lod;
+    // A shadow is soft and small on screen: the farthest form throws it.
+    const auto tier = r->distantDistance > 0 ? MeshRenderer::kDistant
+                      : r->lodDistance > 0   ? MeshRenderer::kFar
+                                             : MeshRenderer::kNear;
+    if (tier != MeshRenderer::kNear)
+      if (const auto& lod = r->TierMesh(tier); EnsureMesh(*lod)) mesh = lod;
     if (!EnsureMesh(*mesh)) continue;
     // Only opaque submeshes go into the map: a renderer with none (a blob shadow) is no caster,
     // and its coming and going must not redraw the cached map.

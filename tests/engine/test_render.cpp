@@ -2,6 +2,8 @@
 // desktop GL 3.3 and through GLES 3.0, read back and checked where something must be visible.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
@@ -323,27 +325,100 @@ TEST_P(RenderTest, ATilingTextureFarAwayShowsTheAverageOfItsTexels) {
   EXPECT_LT(c.y, 30);
 }
 
-TEST_P(RenderTest, FarMeshTakesOverBeyondItsDistance) {
-  Camera* cam = Stage();  // the box is about 10 m from the camera
+std::shared_ptr<Mesh> OneTriangle() {
+  const auto doc = ParseJson(
+      R"({"positions": [-1, 0, 0, 0, 2, 0, 1, 0, 0], "normals": [0, 0, -1, 0, 0, -1, 0, 0, -1],
+          "submeshes": [[0, 1, 2]]})");
+  std::string err;
+  auto m = doc ? Mesh::FromJson(*doc, "(one triangle)", &err) : nullptr;
+  EXPECT_TRUE(m) << err;
+  return m ? m : Mesh::Box(Vec3(1));
+}
+
+TEST(MeshRendererTiers, TheFarthestTierWhoseDistanceIsPassed) {
+  MeshRenderer r;
+  r.lodDistance = 20;
+  r.distantDistance = 40;
+  r.cullDistance = 60;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float distance, range;
+    MeshRenderer::Tier tier;
+  } cases[] = {{10, 1, MeshRenderer::kNear},    {20, 1, MeshRenderer::kNear},   {21, 1, MeshRenderer::kFar},
+               {41, 1, MeshRenderer::kDistant}, {61, 1, MeshRenderer::kCulled}, {21, 2, MeshRenderer::kNear},
+               {11, 0.5f, MeshRenderer::kFar},  {61, 0, MeshRenderer::kNear},   {nan, 1, MeshRenderer::kNear}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.distance << " m, range " << c.range);
+    EXPECT_EQ(r.TierAt(c.distance, c.range), c.tier);
+  }
+  // A tier without a distance (or a broken one from a template) is passed over, never taken.
+  for (float bad : {0.0f, -5.0f, nan}) {
+    r.distantDistance = bad;
+    EXPECT_EQ(r.TierAt(50, 1), MeshRenderer::kFar) << bad;
+  }
+}
+
+TEST_P(RenderTest, EachTierTakesOverBeyondItsDistanceScaledForTheCamera) {
+  Camera* cam = Stage();  // the box is about 11 m from the camera
   Light::All().front()->shadows = false;
   auto* r = box_->GetComponent<MeshRenderer>();
   r->SetFarMesh(Mesh::Plane(Vec2(2), Vec4(0.9f, 0.1f, 0.1f, 1)));
+  r->SetDistantMesh(OneTriangle());
   r->lodDistance = 20;
+  r->distantDistance = 40;
+  r->cullDistance = 80;
+  RenderSettings::lodScale = 1;
   Shot();
-  const int nearTriangles = Renderer::lastStats().triangles;
-  RenderSettings::lodScale = 0.5f;
-  Shot();
-  const int farTriangles = Renderer::lastStats().triangles;
-  EXPECT_EQ(nearTriangles - farTriangles, 12 - 2) << "the box's 12 triangles gave way to the plate's 2";
-  // Zoomed in to 20 degrees the box looks near again.
-  cam->fieldOfView = 20;
-  Shot();
-  EXPECT_EQ(Renderer::lastStats().triangles, nearTriangles);
-  // Without a far mesh to load the near one stays.
-  r->lodMesh = "Models/NoSuchMesh";
+  const int ground = Renderer::lastStats().triangles - 12;
+  struct Case {
+    float lodScale, fieldOfView;
+    int triangles;  // the box's tier
+  } cases[] = {{1, 60, 12}, {0.5f, 60, 2}, {0.25f, 60, 1}, {0.1f, 60, 0},
+               // Zoomed in, a far object looks near again.
+               {0.25f, 20, 12}, {0.1f, 30, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lodScale " << c.lodScale << ", field of view " << c.fieldOfView);
+    RenderSettings::lodScale = c.lodScale;
+    cam->fieldOfView = c.fieldOfView;
+    Shot();
+    EXPECT_EQ(Renderer::lastStats().triangles - ground, c.triangles);
+  }
+  // A distant form that does not load gives way to the far one, with one log line for all frames.
   cam->fieldOfView = 60;
+  RenderSettings::lodScale = 0.25f;
+  const size_t before = Log::All().size();
+  r->distantMesh = "Models/NoSuchMesh";
+  for (int i = 0; i < 3; ++i) Shot();
+  EXPECT_EQ(Renderer::lastStats().triangles - ground, 2);
+  size_t lines = 0;
+  for (size_t i = before; i < Log::All().size(); ++i) lines += Log::All()[i].find("NoSuchMesh") != std::string::npos;
+  EXPECT_EQ(lines, 1u);
+  // Without a far form either, the near mesh stands in.
+  r->lodMesh = "Models/NoSuchFarMesh";
   Shot();
-  EXPECT_EQ(Renderer::lastStats().triangles, nearTriangles);
+  EXPECT_EQ(Renderer::lastStats().triangles - ground, 12);
+}
+
+TEST_P(RenderTest, TheFarthestFormThrowsTheShadow) {
+  // The triangles of the frame that draws the shadow map whole, less those of the next one, which
+  // reuses it: what went into the map. The box is near the camera in both runs.
+  auto shadowTriangles = [&](bool distant) {
+    Engine::ResetForTests();
+    Stage();
+    auto* r = box_->GetComponent<MeshRenderer>();
+    r->SetFarMesh(Mesh::Plane(Vec2(2), Vec4(0.9f, 0.1f, 0.1f, 1)));
+    r->lodDistance = 20;
+    if (distant) {
+      r->SetDistantMesh(OneTriangle());
+      r->distantDistance = 40;
+    }
+    Shot();
+    const int whole = Renderer::lastStats().triangles;
+    Shot();
+    EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
+    return whole - Renderer::lastStats().triangles;
+  };
+  EXPECT_EQ(shadowTriangles(false) - shadowTriangles(true), 2 - 1) << "the far plate's 2, then the distant form's 1";
 }
 
 TEST_P(RenderTest, ClearFlagsOfALaterCamera) {

@@ -26,6 +26,9 @@ CarCheck CheckCar(const std::string& name) {
   }
   const Json* info = Component(t, "CarModelInfo");
   auto box = Collider(t);
+  V3 bodyCentre{0, 0, 0};
+  double bodyDistant = 0;
+  size_t distantTriangles = 0, farBodyTriangles = 0, farWheelTriangles = 0;
   if (const Json* body = Component(t, "MeshRenderer"); !body) {
     fault("no body renderer on the model node");
   } else {
@@ -45,6 +48,40 @@ CarCheck CheckCar(const std::string& name) {
                                 {n.maxAbsX, fr.maxAbsX, "width"}, {n.maxAbsZ, fr.maxAbsZ, "length"}})
         if (std::abs(a - b) > 0.03) fault(std::string("the far body's ") + what + " differs from the near body's");
     }
+    // The distant body carries its own wheels (so it reaches the ground); its outline lies between
+    // the body's box and the near body's (mirrors and roof rails may be left off).
+    auto distant = Assets().Load(bf.value("distantMesh", ""), ".mesh");
+    if (!distant) {
+      fault("the body has no distant form");
+    } else if (nearMesh && farMesh) {
+      const MeshReport n = CheckMesh(*nearMesh), d = CheckMesh(*distant);
+      if ((*distant)["submeshes"].size() != (*nearMesh)["submeshes"].size())
+        fault("the distant body's submeshes differ from the near body's");
+      if (!(bf.value("distantDistance", 0.0) > bf.value("lodDistance", 0.0)))
+        fault("the distant body does not take over beyond the far one");
+      const V3 c = box ? box->center : V3{}, sz = box ? box->size : V3{};
+      const double boxLength = std::max(std::abs(c.z + sz.z / 2), std::abs(c.z - sz.z / 2));
+      for (auto [inner, outer, got, what] : {std::tuple{c.y + sz.y / 2, n.maxY, d.maxY, "height"},
+                                             {sz.x / 2, n.maxAbsX, d.maxAbsX, "width"},
+                                             {boxLength, n.maxAbsZ, d.maxAbsZ, "length"}})
+        if (got < inner - 0.03 || got > outer + 0.03)
+          fault(std::string("the distant body's ") + what + " " + std::to_string(got) + " is outside " +
+                std::to_string(inner) + " to " + std::to_string(outer));
+      if (d.minY > 0.05) fault("the distant body's wheels do not reach the ground");
+      distantTriangles = Triangles(*distant);
+      farBodyTriangles = Triangles(*farMesh);
+    }
+    if (nearMesh) {
+      const auto& p = (*nearMesh)["positions"];
+      V3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+      for (size_t i = 0; i + 2 < p.size(); i += 3) {
+        const V3 v{p[i].get<double>(), p[i + 1].get<double>(), p[i + 2].get<double>()};
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+      }
+      bodyCentre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    }
+    bodyDistant = bf.value("distantDistance", 0.0);
   }
   if (!box || box->trigger) fault("no solid body collider on the root");
   if (!info) {
@@ -79,7 +116,21 @@ CarCheck CheckCar(const std::string& name) {
         fault(std::string(wn) + " " + what + " radius " + std::to_string(rep.maxRadiusYZ) + " is not wheelRadius");
     }
     if (m && far && Triangles(*far) * 5 > Triangles(*m) * 2) fault(std::string(wn) + ": the far wheel has over 40 % of the triangles");
+    if (far) farWheelTriangles += Triangles(*far);
+    // Past the body's switch the wheels are no longer drawn: they must outlast it by more than the
+    // wheel stands nearer the camera than the body's centre, twice over for a camera that halves the
+    // distances, or a car would be drawn without wheels.
+    const V3 at = w[wn];
+    const double offset = std::hypot(at.x - bodyCentre.x, at.y - bodyCentre.y, at.z - bodyCentre.z);
+    const double cull = wf.value("cullDistance", 0.0);
+    if (!(cull - bodyDistant > 2 * offset))
+      fault(std::string(wn) + ": cullDistance " + std::to_string(cull) +
+            " is not well past the body's distantDistance");
   }
+  // The distant body with its wheels costs well under the far body and its four far wheels.
+  if (distantTriangles * 5 > (farBodyTriangles + farWheelTriangles) * 3)
+    fault("the distant body has " + std::to_string(distantTriangles) +
+          " triangles, over 60 % of the far body's and wheels'");
   if (w.size() == 4) {
     const double tol = 0.011;
     if (std::abs((w["Wheel_Front_L"].z - w["Wheel_Rear_L"].z) - base) > tol)

@@ -7,7 +7,7 @@ so tuning a car is editing numbers. All sizes are metres; the car faces +z, y up
 import math
 
 from vec import add, sub, mul, norm, dot, Frame
-from mesh import (Mesh, Hull, hull, box, cbox, oriented_box, lathe, slab, newell, hexcol, shade, WHITE)
+from mesh import (Mesh, Hull, hull, box, cbox, oriented_box, prism, lathe, slab, newell, hexcol, shade, WHITE)
 import textures as tx
 
 GLASS = (0.11, 0.15, 0.21, 1.0)
@@ -219,6 +219,7 @@ def build_wheel_far(style, r, w):
 class CarBuild:
     # far: the body for the distance (see BODY_FAR_DISTANCE): the same hulls, glass, lamps and
     # colours, without the parts too small to see there (seams, handles, plates, indicators, bevels).
+    # The distant body is built by build_distant().
     def __init__(self, design, far=False):
         s = self.s = design
         self.paint = hexcol(s['paint'])
@@ -232,6 +233,7 @@ class CarBuild:
         self.ylow = s['r'] + self.R * 0.95
         self.track = 2.0 * (s['hw'] - s['ww'] / 2.0 - 0.03)
         self.far = far
+        self.distant = False
 
     # colour of a hull face from its normal: downward faces are the dark underside and arches
     def body_fn(self, base, under=CHASSIS):
@@ -406,7 +408,12 @@ class CarBuild:
             return add(lo, mul(sub(hi, lo), t))
         pts = [at(s0, t0), at(s1, t0), at(s1, t1), at(s0, t1)]
         n = norm(newell(pts))
-        slab(self.m, pts, n, thick, color, UV_WHITE, out=0.5)
+        if self.distant:
+            # Only the pane's face shows from afar: it stands on a pyramid sunk into the cabin.
+            c = mul(add(add(pts[0], pts[1]), add(pts[2], pts[3])), 0.25)
+            hull(self.m, [add(p, mul(n, thick / 2)) for p in pts] + [sub(c, mul(n, thick))], color, UV_WHITE)
+        else:
+            slab(self.m, pts, n, thick, color, UV_WHITE, out=0.5)
 
     def glass(self):
         s = self.s
@@ -441,15 +448,19 @@ class CarBuild:
             splits = [(0.05, 0.18), (0.22, 0.54), (0.59, 0.95)]
         else:
             splits = [(0.07, 0.5), (0.55, 0.94)]
+        # From afar the side windows make one band.
+        panes = splits if not self.distant else [(splits[0][0], splits[-1][1])]
         for sx in (-1, 1):
             side = [(sx * wb, ycb, cbr), (sx * wb, ycb, cbf), (sx * wt, ysh, rf), (sx * wt, ysh, rr)]
-            for s0, s1 in splits:
+            for s0, s1 in panes:
                 self._panel(side, s0, s1, t_base + 0.02, 0.88)
         # Pillar positions for the doors below them.
         self.side_splits = splits
 
     def stick(self, hull_, origin, direction, size, color, uv=UV_WHITE, out=0.5, up=(0.0, 1.0, 0.0), bevel=0.0,
-              mesh=None):
+              mesh=None, pad=False):
+        """A box on the face of the body a ray hits; a pad is only its front face, on a pyramid sunk
+        into the body (half the triangles)."""
         hulls = hull_ if isinstance(hull_, (list, tuple)) else [hull_]
         hit = None
         for h in hulls:
@@ -461,7 +472,11 @@ class CarBuild:
             raise ValueError('%s: detail at %s misses the body' % (self.s['name'], origin))
         p, n = hit
         f = Frame.facing(add(p, mul(n, size[2] * (out - 0.5))), n, up)
-        oriented_box(mesh or self.m, f, size, color, uv, 0.0 if self.far and mesh is None else bevel)
+        if pad:
+            hx, hy = size[0] / 2.0, size[1] / 2.0
+            prism(mesh or self.m, f, [(-hx, -hy), (hx, -hy), (hx, hy), (-hx, hy)], size[2], color, uv, taper=0.0)
+        else:
+            oriented_box(mesh or self.m, f, size, color, uv, 0.0 if self.far and mesh is None else bevel)
         return p, n
 
     def front_details(self):
@@ -497,21 +512,22 @@ class CarBuild:
             cbox(self.m, (0, yb + 0.3, zf + 0.08), (0.7, 0.06, 0.06), TRIM, UV_WHITE)
             cbox(self.m, (0, yb + 0.0, zf + 0.08), (0.7, 0.06, 0.06), TRIM, UV_WHITE)
 
+    def tail_lamp(self):
+        """Height, size, half spacing and the body of the tail lamps."""
+        s = self.s
+        hw = s['hw']
+        if s.get('bed'):
+            return s['ybelt'] - 0.2, (0.09, 0.26, 0.05), hw - 0.06, self.tailgate
+        if s.get('ydeck'):
+            return s['ydeck'] - 0.09, (0.36, 0.12, 0.05), hw - 0.1 - 0.36 / 2, self.lower
+        if s.get('van'):
+            return s['ybelt'] - 0.15, (0.12, 0.3, 0.05), hw - 0.12, self.lower
+        return s['ybelt'] - 0.1, (0.3, 0.12, 0.05), hw - 0.1 - 0.3 / 2, self.lower
+
     def rear_details(self):
         s = self.s
         hw, zr = s['hw'], s['zr']
-        if s.get('bed'):
-            body, y_lamp, size = self.tailgate, s['ybelt'] - 0.2, (0.09, 0.26, 0.05)
-            xs = hw - 0.06
-        elif s.get('ydeck'):
-            body, y_lamp, size = self.lower, s['ydeck'] - 0.09, (0.36, 0.12, 0.05)
-            xs = hw - 0.1 - size[0] / 2
-        elif s.get('van'):
-            body, y_lamp, size = self.lower, s['ybelt'] - 0.15, (0.12, 0.3, 0.05)
-            xs = hw - 0.12
-        else:
-            body, y_lamp, size = self.lower, s['ybelt'] - 0.1, (0.3, 0.12, 0.05)
-            xs = hw - 0.1 - size[0] / 2
+        y_lamp, size, xs, body = self.tail_lamp()
         for sx in (-1, 1):
             x = sx * xs
             p, n = self.stick(body, (x, y_lamp, zr - 1), (0, 0, 1), size, WHITE, UV_BRAKE, bevel=0.015)
@@ -661,6 +677,96 @@ class CarBuild:
             lip = [(-0.03, 0.15), (0.01, 0.15), (-0.03, -0.12), (-0.06, -0.12)]
             hull(self.m, [(sx * w, y + dy, z + dz) for dy, dz in lip for sx in (-1, 1)], TRIM, UV_WHITE)
 
+    # -- the distant body -------------------------------------------------------------------------
+    def build_distant(self):
+        """The body for the far distance (see BODY_DISTANT_DISTANCE): the hull pieces, the panes of
+        glass (one band along each side), the lamps, the colour bands, and four simple wheels."""
+        s = self.s
+        self.far = self.distant = True  # no bevels; glass panes as pads
+        self.lower_hull()
+        self.arches_and_bumpers()
+        if s.get('bed'):
+            self.distant_bed()
+        self.cabin()
+        self.distant_lamps()
+        self.distant_bands()
+        if s.get('taxi'):
+            self.taxi_sign()
+        if s.get('police'):
+            self.light_bar()
+        if s.get('spoiler'):
+            self.spoiler()
+        self.distant_wheels()
+        return self
+
+    def distant_bed(self):
+        """The open bed as one box whose top is the dark bed floor seen from above."""
+        s = self.s
+        hw, zr = s['hw'], s['zr']
+        floor, paint = (0.16, 0.16, 0.17, 1), self.paint
+        pts = [(sx * hw, y, z) for sx in (-1, 1) for y in (self.ylow, s['ybelt']) for z in (zr, s['cbr'] - 0.05)]
+        self.tailgate = Hull(pts)
+        self.tailgate.emit(self.m, color_fn=lambda n, c: floor if n[1] > 0.8 else CHASSIS if n[1] < -0.5 else paint,
+                           uv=UV_WHITE)
+
+    def distant_lamps(self):
+        """The lamps and the grille between the headlamps, as pads."""
+        s = self.s
+        hw, zf, zr = s['hw'], s['zf'], s['zr']
+        lamp_w = 0.32 if not s.get('van') else 0.28
+        front, y_lamp = [self.lower, self.front_bumper], s['ynose'] - 0.07
+        for sx in (-1, 1):
+            self.stick(front, (sx * (hw - 0.08 - lamp_w / 2), y_lamp, zf + 1), (0, 0, -1), (lamp_w, 0.11, 0.05), WHITE,
+                       UV_HEAD, pad=True)
+        grille_w = 2 * (hw - 0.16 - lamp_w) if not s.get('bed') else 2 * (hw - 0.12 - lamp_w)
+        gh = 0.1 if s['kind'] not in ('pickup', 'suv') else 0.2
+        self.stick(front, (0, y_lamp - gh / 2 + 0.04, zf + 1), (0, 0, -1), (grille_w, gh, 0.04),
+                   CHROME if s.get('chrome') else TRIM, pad=True)
+        y, size, xs, body = self.tail_lamp()
+        for sx in (-1, 1):
+            self.stick(body, (sx * xs, y, zr - 1), (0, 0, 1), size, WHITE, UV_BRAKE, pad=True)
+
+    def distant_bands(self):
+        """The colours that mark a car from afar: a stripe, the taxi's chequer band (one dark band
+        here), the police car's white doors."""
+        s = self.s
+        hw = s['hw']
+        ybelt = min(self.top_at(s['cbf']), self.top_at(s['cbr']))
+        bands = []
+        if s.get('stripe') or s.get('accent'):
+            y = ybelt - 0.16 if s.get('stripe') else self.ylow + 0.1
+            z0, z1 = self.ar + self.R + 0.05, self.af - self.R - 0.05
+            bands.append((hexcol(s.get('stripe') or s.get('accent')), y, 0.1 if s.get('stripe') else 0.05, z0, z1))
+        if s.get('taxi'):
+            bands.append((TRIM, ybelt - 0.135, 0.14, self.ar + 0.5, self.af - 0.5))
+        if s.get('police'):
+            span = s['cbf'] - s['cbr']
+            yt = ybelt - 0.05
+            bands.append((PLATE, (self.ylow + yt) / 2, yt - self.ylow - 0.03, s['cbr'] + span * 0.06, s['cbf'] - 0.06))
+        for col, y, hgt, z0, z1 in bands:
+            for sx in (-1, 1):
+                self.stick(self.lower, (sx * (hw + 1), y, (z0 + z1) / 2), (-sx, 0, 0), (z1 - z0, hgt, 0.01), col)
+
+    def distant_wheels(self):
+        """Eight-sided wheels a little inside the real ones (which are drawn a few metres further
+        out than this body): the tread narrows to the outer face, which is the size of the far
+        wheel's rim and of its average colour, so the sidewall shows as a dark ring round it."""
+        s = self.s
+        r, w = s['r'], s['ww']
+        hub, rim_radius = wheel_face_colour(s['wheel'])
+        side = (0.13, 0.13, 0.14, 1)
+        x_out, x_in = self.track / 2.0 + w / 2.0 - 0.012, self.track / 2.0 - w / 2.0 + 0.02
+        octagon = [(0.98 * r * math.cos(a), 0.98 * r * math.sin(a))
+                   for a in (2 * math.pi * (k + 0.5) / 8 for k in range(8))]
+        for sx in (-1, 1):
+            def fn(n, c, sx=sx):
+                return hub if n[0] * sx > 0.9 else RUBBER if abs(n[0]) < 0.1 else side
+            for z in (self.af, self.ar):
+                # The frame looks inwards along the axle: the prism's tapered back face is the outer one.
+                f = Frame((sx * (x_out + x_in) / 2.0, r, z), (0.0, 0.0, sx * 1.0), (0.0, 1.0, 0.0),
+                          (-sx * 1.0, 0.0, 0.0))
+                prism(self.m, f, octagon, x_out - x_in, uv=UV_WHITE, color_fn=fn, taper=rim_radius / 0.98)
+
     # -- measurements -----------------------------------------------------------------------------
     def info(self):
         s = self.s
@@ -679,7 +785,45 @@ class CarBuild:
 BODY_FAR_DISTANCE = 24.0
 
 
+# Beyond this distance a car body is drawn in its distant form, a third of the far body's triangles
+# with its wheels: at 35 m a car is about eighty pixels long and a wheel eleven across.
+BODY_DISTANT_DISTANCE = 32.0
+# The wheel renderers stop being drawn here, once the distant body shows its own. A wheel's centre is
+# at most about 2 m nearer the camera than the body's, so the wheels outlast the body's switch even
+# for a camera that scales the distances by half.
+WHEEL_CULL_DISTANCE = BODY_DISTANT_DISTANCE + 5.0
+
+
 def build_car(name, far=False):
     design = design_of(name)
     b = CarBuild(design, far).build()
     return b, design
+
+
+def build_car_distant(name):
+    return CarBuild(design_of(name)).build_distant()
+
+
+def mix_light(a, b, t):
+    """a and b blended as the eye blends them when they are too small to tell apart: in linear light."""
+    lin = [((1 - t) * x ** 2.2 + t * y ** 2.2) ** (1 / 2.2) for x, y in zip(a[:3], b[:3])]
+    return tuple(lin) + (a[3],)
+
+
+def wheel_face_colour(style):
+    """The rim of the far wheel's face averaged by area (the painted spokes or cap on it, and a
+    bright lip where the wheel has one), and its radius as a share of the wheel's."""
+    st = WHEEL_STYLES[style]
+    rr = 0.64 if not st.get('chunky') else 0.58
+    rim, spoke = st['rim'], st['spoke']
+    if st.get('cap'):
+        hub = mix_light(spoke, rim, 1.0 - 0.3 ** 2 / rr ** 2)
+    elif st.get('spokes', 0):
+        hub = mix_light(spoke, rim, 0.5)
+    else:
+        hub = rim
+    if not st.get('lip'):
+        return tuple(round(c, 3) for c in hub), rr
+    outer = rr + 0.14
+    col = mix_light(hub, st['lip'], 1.0 - rr ** 2 / outer ** 2)
+    return tuple(round(c, 3) for c in col), outer

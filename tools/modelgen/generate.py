@@ -143,8 +143,10 @@ def shield_ring():
 def car_children(name, b, info, out, wheel_path, far_wheel_path):
     kids = []
     for wn in ('Wheel_Front_L', 'Wheel_Front_R', 'Wheel_Rear_L', 'Wheel_Rear_R'):
+        # The body's distant form throws the wheels' shadow with its own.
         wheel = T.mesh_renderer(wheel_path, [MAT + 'Cars_Mobile'])
-        wheel['fields'].update(lodMesh=far_wheel_path, lodDistance=cars.WHEEL_FAR_DISTANCE)
+        wheel['fields'].update(castShadows=False, lodMesh=far_wheel_path, lodDistance=cars.WHEEL_FAR_DISTANCE,
+                               cullDistance=cars.WHEEL_CULL_DISTANCE)
         kids.append(T.node(wn, position=info['wheels'][wn], components=[wheel]))
     kids.append(T.node('Shadow', position=(0, 0.02, info['zc']),
                        scale=(info['width'] + 0.55, 1, info['length'] + 0.7),
@@ -181,7 +183,9 @@ def write_car(out, name, wheels_written):
                                                                             [MAT + sh])])]))
     body_renderer = T.mesh_renderer(body, mats)
     far_body = out.mesh('Models/Cars/' + name + '_Far', cars.build_car(name, far=True)[0].m)
-    body_renderer['fields'].update(lodMesh=far_body, lodDistance=cars.BODY_FAR_DISTANCE)
+    distant_body = out.mesh('Models/Cars/' + name + '_Distant', cars.build_car_distant(name).m)
+    body_renderer['fields'].update(lodMesh=far_body, lodDistance=cars.BODY_FAR_DISTANCE, distantMesh=distant_body,
+                                   distantDistance=cars.BODY_DISTANT_DISTANCE)
     comps = [body_renderer, T.box_collider(info['collider_center'], info['collider_size'])]
     return comps, kids, info
 
