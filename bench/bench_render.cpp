@@ -450,7 +450,9 @@ bool ShowLobby() {
 // wall_ms. The start's longest frame is also given apart for the frames behind the loading cover
 // (start_covered_longest_ms) and those that show the stage (start_shown_longest_ms), and, as the
 // longest drive frame (play_longest_ms), in this thread's CPU time too (*_cpu_ms). The start's
-// *_whole_ms figures add the game's frame, where the stage is built, to the drawn one.
+// *_whole_ms figures add the game's frame, where the stage is built, to the drawn one. After the
+// timed frames, loop_ms is the period of the game's own loop over the same drive (loop_longest_ms
+// its longest frame), where drawing overlaps the next game frame.
 void BM_ShippedStage(benchmark::State& state) {
   engine::Screen::SetSize(1280, 720);
   if (!EnsureGl(state)) return;
@@ -507,6 +509,23 @@ void BM_ShippedStage(benchmark::State& state) {
     worst = std::max(worst, t.wall - w0);
     worstCpu = std::max(worstCpu, t.cpu - c0);
   }
+  // The game's own loop, untimed by the benchmark's clock: a game frame, then a drawn frame whose
+  // pixels the software renderer finishes while the next game frame runs (one frame in flight).
+  // Its period is the frame rate a player gets without vsync.
+  constexpr int kLoopFrames = 120;
+  double loopLongest = 0;
+  const double loop0 = Clock(CLOCK_MONOTONIC);
+  double previous = loop0;
+  for (int i = 0; i < kLoopFrames; ++i) {
+    engine::Engine::Frame();
+    engine::Renderer::RenderFrame(false);
+    const double now = Clock(CLOCK_MONOTONIC);
+    loopLongest = std::max(loopLongest, now - previous);
+    previous = now;
+  }
+  engine::Renderer::Finish();
+  state.counters["loop_ms"] = (Clock(CLOCK_MONOTONIC) - loop0) / kLoopFrames * 1e3;
+  state.counters["loop_longest_ms"] = loopLongest * 1e3;
   engine::RenderSettings::msaaSamples = -1;
   t.Report(state, "");
   state.counters["fps"] = t.frames && t.wall > 0 ? t.frames / t.wall : 0;
