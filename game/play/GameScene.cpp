@@ -206,6 +206,7 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
   if (haveDoc) {
     groundList.clear();
     entryIndex = 0;
+    bool spread = false;
     // Places the entries of one list, spreading them over frames by the adaptive batch.
     struct Batch {
       static bool After(GameScene& s) {
@@ -246,10 +247,17 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
           }
         }
         if (Batch::After(*this)) {
+          spread = true;
           co_await engine::NextFrame{};
           if (!self) co_return;
         }
       }
+    }
+    // The border and the view's set-up walk the whole stage: a build already spread over frames
+    // gives them a frame of their own instead of the one its last batch filled.
+    if (spread && batchCount > 0) {
+      co_await engine::NextFrame{};
+      if (!self) co_return;
     }
     if (engine::Node* deco = cat["Deco"].get()) Decorate(deco, groundList);
     groundList.clear();
