@@ -190,6 +190,108 @@ class MapReader : public engine::JsonEvents {
   GSE_SubClass entry_;
   bool wrong_[3] = {};  // the entry's latest Name, Transform, Option is of the wrong type
 };
+
+// The form WriteMapDocument gives every map, shipped ones included: no white space, each list at
+// most once, each entry's three fields in their order, names of printable ASCII without escapes,
+// whole numbers that fit 32 bits, nine or more transform numbers, every bound kept. Such a text
+// holds nothing to log or to mend, so it is read here in one pass over its bytes, several times
+// faster than the library's lexer. At the first byte off that form the scan gives up and the text
+// goes to the full reader above, which answers for everything else.
+class CompactMapScan {
+ public:
+  explicit CompactMapScan(std::string_view text) : s_(text) {}
+
+  bool Read(GSE_MainClass& out) {
+    std::vector<GSE_SubClass>* into[4] = {&out.InGamePlane, &out.InGameObject, &out.InGamePlayer,
+                                          &out.InGameMissionObject};
+    bool seen[4] = {};
+    if (!Take('{')) return false;
+    values_ = 1;
+    if (!Take('}')) {
+      do {
+        int k = 0;
+        while (k < 4 && !TakeKey(kListKeys[k])) ++k;
+        if (k == 4 || seen[k] || !Take('[')) return false;
+        seen[k] = true;
+        ++values_;
+        if (!List(*into[k])) return false;
+      } while (Take(','));
+      if (!Take('}')) return false;
+    }
+    return p_ == s_.size() && values_ <= kMaxMapValues;
+  }
+
+ private:
+  bool Take(char c) {
+    if (p_ >= s_.size() || s_[p_] != c) return false;
+    ++p_;
+    return true;
+  }
+  // "key": with its quotes and colon.
+  bool TakeKey(std::string_view key) {
+    if (s_.size() - p_ < key.size() + 3 || s_[p_] != '"' || s_.compare(p_ + 1, key.size(), key) != 0 ||
+        s_[p_ + 1 + key.size()] != '"' || s_[p_ + 2 + key.size()] != ':')
+      return false;
+    p_ += key.size() + 3;
+    return true;
+  }
+  bool List(std::vector<GSE_SubClass>& list) {
+    if (Take(']')) return true;
+    do {
+      if (list.size() >= kMaxMapEntriesPerList) return false;
+      GSE_SubClass e;
+      if (!Entry(e)) return false;
+      list.push_back(std::move(e));
+    } while (Take(','));
+    return Take(']');
+  }
+  bool Entry(GSE_SubClass& e) {
+    values_ += 4;  // the entry, its name and its two lists
+    e.Transform.reserve(9);
+    return Take('{') && TakeKey("Name") && Text(e.Name) && Take(',') && TakeKey("Transform") && Numbers(e.Transform) &&
+           e.Transform.size() >= 9 && Take(',') && TakeKey("Option") && Numbers(e.Option) && Take('}');
+  }
+  bool Text(std::string& out) {
+    if (!Take('"')) return false;
+    const size_t begin = p_;
+    for (; p_ < s_.size() && s_[p_] != '"'; ++p_) {
+      const auto c = static_cast<unsigned char>(s_[p_]);
+      if (c < 0x20 || c > 0x7e || c == '\\') return false;
+    }
+    if (p_ >= s_.size()) return false;
+    out.assign(s_.substr(begin, p_ - begin));
+    ++p_;
+    return true;
+  }
+  bool Numbers(std::vector<std::int32_t>& out) {
+    if (!Take('[')) return false;
+    if (Take(']')) return true;
+    do {
+      std::int32_t v = 0;
+      if (!Number(v)) return false;
+      out.push_back(v);
+      ++values_;
+    } while (Take(','));
+    return Take(']');
+  }
+  // What follows a number must be ',' or ']': a fraction, an exponent or a leading zero fails there.
+  bool Number(std::int32_t& out) {
+    const bool negative = Take('-');
+    const size_t begin = p_;
+    std::int64_t v = 0;
+    while (p_ < s_.size() && p_ - begin < 10 && s_[p_] >= '0' && s_[p_] <= '9') v = v * 10 + (s_[p_++] - '0');
+    const size_t digits = p_ - begin;
+    if (digits == 0 || (digits > 1 && s_[begin] == '0') || (negative && v == 0)) return false;
+    if (negative) v = -v;
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) return false;
+    out = static_cast<std::int32_t>(v);
+    return true;
+  }
+
+  std::string_view s_;
+  size_t p_ = 0;
+  size_t values_ = 0;
+};
 }  // namespace
 
 bool ReadMapDocument(std::string_view text, GSE_MainClass& out, const std::string& context) {
@@ -199,6 +301,8 @@ bool ReadMapDocument(std::string_view text, GSE_MainClass& out, const std::strin
                std::to_string(kMaxMapDocumentBytes));
     return false;
   }
+  if (CompactMapScan(text).Read(out)) return true;
+  out = GSE_MainClass();
   std::string err;
   engine::JsonReadOptions options;
   options.maxDepth = kMaxMapDepth;

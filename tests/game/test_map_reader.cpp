@@ -1,6 +1,8 @@
-// The map reader fills its lists straight from the parser's events. Whatever the bytes, it must keep
-// exactly what reading the text as a Json tree and each entry with ReadRecord keeps; that reading
-// is done here as the yardstick, on documents good, truncated, mistyped, huge, deep and repeated.
+// The map reader fills its lists straight from the parser's events, or at a glance when the text is
+// in the writer's own compact form. Whatever the bytes, both ways must keep exactly what reading the
+// text as a Json tree and each entry with ReadRecord keeps; that reading is done here as the
+// yardstick, on documents good, truncated, mistyped, huge, deep and repeated. A leading blank is
+// off the compact form, so it sends the same document down the full reader.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,11 +104,66 @@ TEST(MapReaderTest, KeepsWhatTheTreeReadingKeeps) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    GSE_MainClass byEvents, byTree;
-    const bool okEvents = ReadMapDocument(c.doc, byEvents, "t");
-    EXPECT_EQ(okEvents, ReadByTree(c.doc, byTree));
+    GSE_MainClass read, byEvents, byTree;
+    const bool ok = ReadByTree(c.doc, byTree);
+    EXPECT_EQ(ReadMapDocument(c.doc, read, "t"), ok);
+    ExpectSameLists(read, byTree);
+    EXPECT_EQ(ReadMapDocument(" " + c.doc, byEvents, "t"), ok);
     ExpectSameLists(byEvents, byTree);
   }
+  engine::Log::Drain();
+}
+
+TEST(MapReaderTest, TheWritersCompactFormAndTextsJustOffIt) {
+  GSE_MainClass doc;
+  doc.InGamePlane.push_back({"Ground", {0, 0, 0, 0, 0, 0, 10, 10, 10}, {}});
+  doc.InGameObject.push_back({"Car_Sedan1 3", {2147483647, -2147483648, -5, 0, 2700, 0, 10, 10, 10}, {25, -10, 0}});
+  doc.InGameMissionObject.push_back({"ParkingArea 1", {0, 0, 70, 0, 0, 0, 10, 10, 10, 1}, {}});
+  const std::string written = WriteMapDocument(doc);
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string t = written;
+    const size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* name;
+    std::string doc;
+  };
+  const Case cases[] = {
+      {"as written", written},
+      {"lists in another order", R"({"InGamePlayer":[],"InGamePlane":[{"Name":"a","Transform":)" + kT9 + R"(,"Option":[]}]})"},
+      {"a list twice", R"({"InGamePlane":[{"Name":"a","Transform":)" + kT9 + R"(,"Option":[]}],"InGamePlane":[{"Name":"b","Transform":)" + kT9 + R"(,"Option":[]}]})"},
+      {"white space", with(R"(,"Option")", R"(, "Option")")},
+      {"fields in another order", R"({"InGamePlane":[{"Transform":)" + kT9 + R"(,"Name":"a","Option":[]}]})"},
+      {"an escape in a name", with("Car_Sedan1 3", R"(Car_Sedan1 \"3\")")},
+      {"a name beyond ASCII", with("Car_Sedan1 3", "Car_Sedan1 \xc3\xa9")},
+      {"broken UTF-8 in a name", with("Car_Sedan1 3", "Car_Sedan1 \xc3")},
+      {"a control byte in a name", with("Car_Sedan1 3", "Car_Sedan1\t3")},
+      {"minus zero", with("-5", "-0")},
+      {"a leading zero", with("-5", "-05")},
+      {"a fraction", with("2700", "2700.0")},
+      {"an exponent", with("2700", "27e2")},
+      {"one past int32", with("2147483647", "2147483648")},
+      {"eleven digits", with("2147483647", "21474836470")},
+      {"eight transform numbers", with("[0,0,70,0,0,0,10,10,10,1]", "[0,0,70,0,0,0,10,10]")},
+      {"an unknown key", with(R"({"InGamePlane")", R"({"Other":1,"InGamePlane")")},
+      {"bytes after the end", written + "x"},
+      {"a NUL after the end", written + std::string(1, '\0')},
+      {"cut short", written.substr(0, written.size() - 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GSE_MainClass read, byEvents, byTree;
+    const bool ok = ReadByTree(c.doc, byTree);
+    EXPECT_EQ(ReadMapDocument(c.doc, read, "t"), ok);
+    ExpectSameLists(read, byTree);
+    EXPECT_EQ(ReadMapDocument(" " + c.doc, byEvents, "t"), ok);
+    ExpectSameLists(byEvents, byTree);
+  }
+  GSE_MainClass again;
+  ASSERT_TRUE(ReadMapDocument(written, again, "t"));
+  ExpectSameLists(again, doc);
   engine::Log::Drain();
 }
 
