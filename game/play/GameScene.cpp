@@ -253,15 +253,15 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
         }
       }
     }
-    // The border and the view's set-up walk the whole stage: a build already spread over frames
-    // gives them a frame of their own instead of the one its last batch filled.
+    if (engine::Node* deco = cat["Deco"].get()) Decorate(deco, groundList);
+    groundList.clear();
+    mapData = GSE_MainClass();
+    // The view's set-up walks the whole stage: a build already spread over frames gives it a
+    // frame of its own instead of the one its last batch filled.
     if (spread && batchCount > 0) {
       co_await engine::NextFrame{};
       if (!self) co_return;
     }
-    if (engine::Node* deco = cat["Deco"].get()) Decorate(deco, groundList);
-    groundList.clear();
-    mapData = GSE_MainClass();
   }
 
   if (GameView* view = _view.get()) view->SetChild2();
