@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "bench/GameBenchMain.h"
@@ -34,6 +35,11 @@ double ThreadCpuSeconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
+
+// Tearing a 2000-entry tree down leaves the allocator hundreds of thousands of small free chunks
+// to merge, and it merges them on the next large request, whoever makes it: up to 5 ms charged to
+// whichever side happened to follow the other's teardown. Both sides start from a settled heap.
+void SettleHeap() { malloc_trim(0); }
 
 constexpr int kEntries = 2000;
 constexpr int kStage = 9999;
@@ -79,11 +85,13 @@ void BM_StageBuild2000(benchmark::State& state) {
   for (auto _ : state) {
     // Baseline: the same templates, one plain loop, no frames.
     engine::Engine::ResetForTests();
+    SettleHeap();
     engine::Node* holder = engine::Node::Create("holder");
     double t0 = ThreadCpuSeconds();
     for (auto& [cat, name] : fx.entries) engine::Instantiate("Prefabs/Ingame/" + cat + "/" + name, holder);
     plain += ThreadCpuSeconds() - t0;
     engine::Engine::ResetForTests();
+    SettleHeap();
 
     // The builder, frame by frame.
     double start = ThreadCpuSeconds();

@@ -8,52 +8,39 @@
 namespace engine {
 namespace {
 
-// Builds an engine::Json from the events of the library's own (double) parser, narrowing each
-// float from its text and keeping count of depth and values. Objects start with room for a few
-// keys: an ordered object is a vector of (const key, value) pairs, which grows by copying every
-// value in it, nested ones included.
-class BoundedBuilder {
+// Takes the events of the library's own (double) parser, narrows each float from its text, keeps
+// count of depth and values, and hands on what passes.
+class BoundedReader {
  public:
-  BoundedBuilder(Json& root, const JsonReadOptions& options) : root_(root), options_(options) {}
+  BoundedReader(JsonEvents& events, const JsonReadOptions& options) : events_(events), options_(options) {}
 
   using Wide = nlohmann::ordered_json;
-  bool null() { return Count() && Put(nullptr); }
-  bool boolean(bool v) { return Count() && Put(v); }
-  bool number_integer(Wide::number_integer_t v) { return Count() && Put(v); }
-  bool number_unsigned(Wide::number_unsigned_t v) { return Count() && Put(v); }
+  bool null() { return Count() && (events_.Null(), true); }
+  bool boolean(bool v) { return Count() && (events_.Boolean(v), true); }
+  bool number_integer(Wide::number_integer_t v) { return Count() && (events_.Integer(v), true); }
+  bool number_unsigned(Wide::number_unsigned_t v) { return Count() && (events_.Unsigned(v), true); }
   bool number_float(Wide::number_float_t, const std::string& text) {
     // From the text, not from the double: one rounding, as a float parser would make.
     const float f = std::strtof(text.c_str(), nullptr);
     if (!std::isfinite(f) && !options_.wideNumbers) return Fail("number overflow parsing '" + text + "'");
-    return Count() && Put(f);
+    return Count() && (events_.Float(f), true);
   }
-  bool string(std::string& v) { return Count() && Put(std::move(v)); }
+  bool string(std::string& v) { return Count() && (events_.String(v), true); }
   bool binary(Wide::binary_t&) { return Fail("binary values are not JSON text"); }
-  bool start_object(std::size_t) {
-    if (!Enter()) return false;
-    Json* o = Put(Json::object());
-    o->get_ref<Json::object_t&>().reserve(kObjectRoom);
-    stack_.push_back(o);
-    return true;
-  }
+  bool start_object(std::size_t) { return Enter() && (events_.StartObject(), true); }
   bool key(std::string& k) {
-    // As the library does: a repeated key keeps its place and takes the later value.
-    element_ = &(*stack_.back())[k];
+    events_.Key(k);
     return true;
   }
   bool end_object() {
     --depth_;
-    stack_.pop_back();
+    events_.EndObject();
     return true;
   }
-  bool start_array(std::size_t) {
-    if (!Enter()) return false;
-    stack_.push_back(Put(Json::array()));
-    return true;
-  }
+  bool start_array(std::size_t) { return Enter() && (events_.StartArray(), true); }
   bool end_array() {
     --depth_;
-    stack_.pop_back();
+    events_.EndArray();
     return true;
   }
   template <class E>
@@ -63,6 +50,54 @@ class BoundedBuilder {
   }
 
   const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+    return false;
+  }
+  bool Count() {
+    if (options_.maxValues && ++values_ > options_.maxValues)
+      return Fail("more than " + std::to_string(options_.maxValues) + " values");
+    return true;
+  }
+  bool Enter() {
+    if (options_.maxDepth && ++depth_ > options_.maxDepth)
+      return Fail("nested deeper than " + std::to_string(options_.maxDepth));
+    return Count();
+  }
+
+  JsonEvents& events_;
+  const JsonReadOptions& options_;
+  std::size_t depth_ = 0, values_ = 0;
+  std::string error_;
+};
+
+// Builds an engine::Json from the events. Objects start with room for a few keys: an ordered
+// object is a vector of (const key, value) pairs, which grows by copying every value in it,
+// nested ones included.
+class JsonBuilder : public JsonEvents {
+ public:
+  explicit JsonBuilder(Json& root) : root_(root) {}
+
+  void Null() override { Put(nullptr); }
+  void Boolean(bool v) override { Put(v); }
+  void Integer(std::int64_t v) override { Put(v); }
+  void Unsigned(std::uint64_t v) override { Put(v); }
+  void Float(float v) override { Put(v); }
+  void String(std::string& v) override { Put(std::move(v)); }
+  void StartObject() override {
+    Json* o = Put(Json::object());
+    o->get_ref<Json::object_t&>().reserve(kObjectRoom);
+    stack_.push_back(o);
+  }
+  void Key(std::string& k) override {
+    // As the library does: a repeated key keeps its place and takes the later value.
+    element_ = &(*stack_.back())[k];
+  }
+  void EndObject() override { stack_.pop_back(); }
+  void StartArray() override { stack_.push_back(Put(Json::array())); }
+  void EndArray() override { stack_.pop_back(); }
 
  private:
   static constexpr std::size_t kObjectRoom = 4;
@@ -83,30 +118,27 @@ class BoundedBuilder {
     *element_ = Json(std::forward<V>(v));
     return element_;
   }
-  bool Fail(std::string why) {
-    if (error_.empty()) error_ = std::move(why);
-    return false;
-  }
-  bool Count() {
-    if (options_.maxValues && ++values_ > options_.maxValues)
-      return Fail("more than " + std::to_string(options_.maxValues) + " values");
-    return true;
-  }
-  bool Enter() {
-    if (options_.maxDepth && ++depth_ > options_.maxDepth)
-      return Fail("nested deeper than " + std::to_string(options_.maxDepth));
-    return Count();
-  }
 
   Json& root_;
   std::vector<Json*> stack_;
   Json* element_ = nullptr;
-  const JsonReadOptions& options_;
-  std::size_t depth_ = 0, values_ = 0;
-  std::string error_;
 };
 
 }  // namespace
+
+bool ReadJsonEvents(std::string_view text, JsonEvents& events, const JsonReadOptions& options, std::string* error,
+                    JsonReadNotes* notes) {
+  if (notes) *notes = JsonReadNotes{};
+  // The parser stops at a NUL byte as at the end; say what that leaves out.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    if (notes) notes->bytesAfterNul = text.size() - nul - 1;
+    text = text.substr(0, nul);
+  }
+  BoundedReader reader(events, options);
+  if (nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &reader)) return true;
+  if (error) *error = reader.error().empty() ? "syntax error" : reader.error();
+  return false;
+}
 
 std::optional<Json> ParseJson(std::string_view text, std::string* error) {
   return ParseJson(text, error, JsonReadOptions{});
@@ -114,19 +146,9 @@ std::optional<Json> ParseJson(std::string_view text, std::string* error) {
 
 std::optional<Json> ParseJson(std::string_view text, std::string* error, const JsonReadOptions& options,
                               JsonReadNotes* notes) {
-  if (notes) *notes = JsonReadNotes{};
-  // The parser stops at a NUL byte as at the end; say what that leaves out.
-  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    if (notes) notes->bytesAfterNul = text.size() - nul - 1;
-    text = text.substr(0, nul);
-  }
   Json out;
-  BoundedBuilder builder(out, options);
-  const bool ok = nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &builder);
-  if (!ok) {
-    if (error) *error = builder.error().empty() ? "syntax error" : builder.error();
-    return std::nullopt;
-  }
+  JsonBuilder builder(out);
+  if (!ReadJsonEvents(text, builder, options, error, notes)) return std::nullopt;
   return out;
 }
 

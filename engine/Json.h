@@ -28,6 +28,30 @@ struct JsonReadNotes {
   std::size_t bytesAfterNul = 0;
 };
 
+// The values of a text in the order the reader meets them, for readers that fill their own records
+// without building a Json first. Numbers arrive narrowed as ParseJson narrows them.
+class JsonEvents {
+ public:
+  virtual ~JsonEvents() = default;
+  virtual void Null() = 0;
+  virtual void Boolean(bool v) = 0;
+  virtual void Integer(std::int64_t v) = 0;
+  virtual void Unsigned(std::uint64_t v) = 0;
+  virtual void Float(float v) = 0;
+  virtual void String(std::string& v) = 0;  // may be moved from
+  virtual void StartObject() = 0;
+  virtual void Key(std::string& k) = 0;     // may be moved from
+  virtual void EndObject() = 0;
+  virtual void StartArray() = 0;
+  virtual void EndArray() = 0;
+};
+
+// Reads `text` into `events` with the syntax, bounds and NUL handling of ParseJson. False on a
+// syntax error or broken bound, with a short reason in `error`; the events met before it were
+// delivered, so a reader keeps what it built apart until this answers true.
+bool ReadJsonEvents(std::string_view text, JsonEvents& events, const JsonReadOptions& options,
+                    std::string* error = nullptr, JsonReadNotes* notes = nullptr);
+
 // Parses without throwing; an empty optional on any syntax error or broken bound. `error` receives
 // a short reason.
 std::optional<Json> ParseJson(std::string_view text, std::string* error = nullptr);

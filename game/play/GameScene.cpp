@@ -206,6 +206,7 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
   if (haveDoc) {
     groundList.clear();
     entryIndex = 0;
+    bool spread = false;
     // Places the entries of one list, spreading them over frames by the adaptive batch.
     struct Batch {
       static bool After(GameScene& s) {
@@ -246,6 +247,7 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
           }
         }
         if (Batch::After(*this)) {
+          spread = true;
           co_await engine::NextFrame{};
           if (!self) co_return;
         }
@@ -254,6 +256,12 @@ engine::Routine GameScene::SetStage(GameMode gm, std::int32_t stageNumber, Optio
     if (engine::Node* deco = cat["Deco"].get()) Decorate(deco, groundList);
     groundList.clear();
     mapData = GSE_MainClass();
+    // The view's set-up walks the whole stage: a build already spread over frames gives it a
+    // frame of its own instead of the one its last batch filled.
+    if (spread && batchCount > 0) {
+      co_await engine::NextFrame{};
+      if (!self) co_return;
+    }
   }
 
   if (GameView* view = _view.get()) view->SetChild2();

@@ -37,7 +37,14 @@ constexpr float kShieldStep = 0.1f;
 // Out of sight while the start popup shows the stage.
 const engine::Vec3 kHiddenPlace(3000, 3000, 3000);
 
-engine::Node* Category(const char* name) { return engine::Scene::FindIncludingInactive(name); }
+// The stage's category nodes sit right under "GameRoot", which the scene holds first: a walk of the
+// whole scene for one of them would pass every placed object on the way. A scene laid out
+// otherwise still finds them by that walk.
+engine::Node* Category(const char* name) {
+  if (engine::Node* root = engine::Scene::FindIncludingInactive("GameRoot"))
+    if (engine::Node* c = root->Find(name)) return c;
+  return engine::Scene::FindIncludingInactive(name);
+}
 }  // namespace
 
 std::mt19937& GameView::Random() {

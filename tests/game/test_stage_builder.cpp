@@ -95,13 +95,20 @@ TEST_F(StageBuilderTest, FortyEntriesArePlacedInGrowingBatches) {
   ASSERT_TRUE(StartStage(GM_STAGE, 7));
   std::vector<size_t> perFrame;
   size_t last = 0;
+  int lastPlaced = -1, built = -1;
   for (int f = 0; f < 10; ++f) {
     const size_t now = Cat("Object")->childCount();
-    if (now != last) perFrame.push_back(now - last);
+    if (now != last) {
+      perFrame.push_back(now - last);
+      lastPlaced = f;
+    }
     last = now;
+    auto* v = UIManager::Instance()->GetView<GameView>();
+    if (built < 0 && v && v->_isStageBuilt) built = f;
     engine::Engine::Frame();
   }
   EXPECT_EQ(perFrame, (std::vector<size_t>{3, 4, 5, 6, 7, 8, 7}));
+  EXPECT_EQ(built, lastPlaced + 1) << "the view's set-up walks the whole stage: it gets a frame of its own";
   EXPECT_EQ(engine::Time::timeScale, 0) << "the game clock stays stopped for the start popups";
   auto* view = UIManager::Instance()->GetView<GameView>();
   ASSERT_NE(view, nullptr);
