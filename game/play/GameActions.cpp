@@ -31,7 +31,8 @@ std::int32_t Board(Consts::LEADERBOARD b) { return static_cast<std::int32_t>(b);
 // The settlement as one log line: what the result screen is given, callbacks by name only.
 void LogSettlement(const Options& o) {
   engine::Json j = engine::Json::object();
-  for (const auto& [key, value] : o.values())
+  for (const auto& entry : o.values()) {
+    const auto& key = entry.first;  // not a structured binding: clang 14 cannot capture one
     std::visit(
         [&j, &key](const auto& v) {
           using T = std::decay_t<decltype(v)>;
@@ -40,7 +41,8 @@ void LogSettlement(const Options& o) {
           else if constexpr (std::is_same_v<T, engine::Vec3> || std::is_same_v<T, MessagePopupType>) j[key] = "?";
           else j[key] = v;
         },
-        value);
+        entry.second);
+  }
   Debug::Log("GameView GA_GAMECLEAR : " + engine::DumpJson(j));
 }
 }  // namespace
