@@ -215,7 +215,8 @@ constexpr int kTextured = 1, kUnlit = 2, kShadows = 4;
 void ReleaseTexture(Texture& t);
 void ReleaseMesh(Mesh& m);
 void FlushDeletes();
-GLuint MakeTexture(int w, int h, const void* data, bool linear, bool repeat);
+// `channels` 1 makes a coverage texture that samples as white with the coverage in alpha.
+GLuint MakeTexture(int w, int h, const void* data, bool linear, bool repeat, int channels = 4);
 void EnsureRenderTarget(Texture& t);
 // The GL name to sample for `t` (a white pixel for none or a picture without valid pixels).
 GLuint TextureName(Texture* t);

@@ -44,10 +44,9 @@ AtlasState& S() {
 }
 
 std::shared_ptr<Texture> NewPageTexture(int index) {
-  std::vector<std::uint8_t> px(static_cast<size_t>(GlyphAtlas::kPageSize) * GlyphAtlas::kPageSize * 4, 0);
-  for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
-  auto t = Texture::FromPixels(GlyphAtlas::kPageSize, GlyphAtlas::kPageSize, std::move(px),
-                               "GlyphAtlas/" + std::to_string(index));
+  std::vector<std::uint8_t> coverage(static_cast<size_t>(GlyphAtlas::kPageSize) * GlyphAtlas::kPageSize, 0);
+  auto t = Texture::FromCoverage(GlyphAtlas::kPageSize, GlyphAtlas::kPageSize, std::move(coverage),
+                                 "GlyphAtlas/" + std::to_string(index));
   t->linearFilter = true;
   return t;
 }
@@ -126,7 +125,7 @@ AtlasGlyph GlyphAtlas::Get(FontFace* face, std::uint32_t glyph, int pixelSize) {
         a = src[c];
       else if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
         a = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
-      px[(static_cast<size_t>(y + r) * kPageSize + static_cast<size_t>(x + c)) * 4 + 3] = a;
+      px[static_cast<size_t>(y + r) * kPageSize + static_cast<size_t>(x + c)] = a;
     }
   }
   page->tex->version += 1;

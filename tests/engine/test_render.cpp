@@ -434,6 +434,29 @@ TEST_P(RenderTest, UIDrawListIsDrawnOnTopInCanvasUnits) {
   EXPECT_RGB_NEAR(wide->PixelAt(160, 90), 255, 0, 255, 1);
 }
 
+TEST_P(RenderTest, ACoverageTextureDrawsAsItsTintWithTheCoverageAsAlpha) {
+  // Top row full coverage, bottom row 40 per cent (rows of an odd byte count); over the black
+  // clear the tint shows scaled by the coverage.
+  auto cover = Texture::FromCoverage(3, 2, {255, 255, 255, 102, 102, 102});
+  cover->linearFilter = false;
+  UIDrawList ui;
+  const Vec2 full[4] = {{0, 0}, {1280, 0}, {1280, 720}, {0, 720}};
+  const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  ui.AddQuad(full, uv, Vec4(1, 0.5f, 0, 1), cover);
+  Renderer::SetUIDrawListProvider([&ui]() -> const UIDrawList& { return ui; });
+  auto t = Shot();
+  EXPECT_RGB_NEAR(t->PixelAt(kW / 6, kH / 4), 255, 128, 0, 2);
+  EXPECT_RGB_NEAR(t->PixelAt(kW * 5 / 6, kH * 3 / 4), 102, 51, 0, 2);
+  EXPECT_EQ(cover->PixelAt(2, 1), glm::u8vec4(255, 255, 255, 102));
+
+  // Changed coverage (as a glyph page gains glyphs) is uploaded again.
+  cover->pixels[4] = 255;
+  cover->version += 1;
+  t = Shot();
+  EXPECT_RGB_NEAR(t->PixelAt(kW / 2, kH * 3 / 4), 255, 128, 0, 2);
+  EXPECT_RGB_NEAR(t->PixelAt(kW / 6, kH * 3 / 4), 102, 51, 0, 2);
+}
+
 TEST_P(RenderTest, CameraTextureShownByTheUIKeepsItsOrientation) {
   // A texture camera sees red above blue; the screen camera sees nothing; the UI shows the texture.
   Camera* rt = AddCamera("TextureCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
