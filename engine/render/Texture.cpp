@@ -39,7 +39,8 @@ Vec4 Texture::UVRect(int x, int y, int w, int h) const {
 
 glm::u8vec4 Texture::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height || !hasPixels()) return glm::u8vec4(0);
-  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(channels);
+  const size_t i =
+      (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(channels);
   if (channels == 1) return glm::u8vec4(255, 255, 255, pixels[i]);
   return glm::u8vec4(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
 }
