@@ -440,7 +440,7 @@ void MakeStaticResources() {
   glBindVertexArray(0);
 }
 
-void MakeDepthMap(GLuint& tex, GLuint& fbo, int res) {
+void MakeDepthMap(GLuint& tex, GLuint& fbo, int w, int h) {
   if (!tex) {
     glGenTextures(1, &tex);
     glGenFramebuffers(1, &fbo);
@@ -448,7 +448,7 @@ void MakeDepthMap(GLuint& tex, GLuint& fbo, int res) {
   glBindTexture(GL_TEXTURE_2D, tex);
   // 16 bits: a few millimetres of depth over the light's range, which the polygon offset covers,
   // at half the memory of a 24-bit map (a software renderer keeps each map in main memory).
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -466,14 +466,37 @@ void MakeDepthMap(GLuint& tex, GLuint& fbo, int res) {
 void EnsureShadowMap(int res) {
   auto& s = S();
   res = std::clamp(res, 256, 4096);
-  if (s.shadowTex && s.shadowRes == res) return;
-  MakeDepthMap(s.shadowTex, s.shadowFbo, res);
-  MakeDepthMap(s.staticShadowTex, s.staticShadowFbo, res);
-  MakeDepthMap(s.pendingShadowTex, s.pendingShadowFbo, res);
+  if (s.staticShadowTex && s.shadowRes == res) return;
+  MakeDepthMap(s.staticShadowTex, s.staticShadowFbo, res, res);
+  // The spare and the backup follow the new size when next needed.
+  for (GLuint* t : {&s.pendingShadowTex, &s.backupShadowTex})
+    if (*t) glDeleteTextures(1, t);
+  for (GLuint* fb : {&s.pendingShadowFbo, &s.backupShadowFbo})
+    if (*fb) glDeleteFramebuffers(1, fb);
+  s.pendingShadowTex = s.pendingShadowFbo = s.backupShadowTex = s.backupShadowFbo = 0;
+  s.backupW = s.backupH = 0;
   s.shadowRes = res;
   s.staticValid = false;
   s.pendingShadow = PendingShadow{};
-  s.movingMapCurrent = false;
+  s.movingDrawn = false;
+}
+
+void EnsurePendingShadowMap() {
+  auto& s = S();
+  if (!s.pendingShadowTex) MakeDepthMap(s.pendingShadowTex, s.pendingShadowFbo, s.shadowRes, s.shadowRes);
+}
+
+void EnsureShadowBackup(int w, int h) {
+  auto& s = S();
+  if (s.backupShadowTex && w <= s.backupW && h <= s.backupH) return;
+  // Grown in steps, so a caster that drives about does not remake it every frame.
+  constexpr int kStep = 128;
+  const auto grow = [&](int need, int have) {
+    return std::min(s.shadowRes, std::max(have, (need + kStep - 1) / kStep * kStep));
+  };
+  s.backupW = grow(w, s.backupW);
+  s.backupH = grow(h, s.backupH);
+  MakeDepthMap(s.backupShadowTex, s.backupShadowFbo, s.backupW, s.backupH);
 }
 
 void DeleteFrameTarget(FrameTarget& f) {

@@ -108,6 +108,7 @@ struct ShadowRegion {
 
 struct PendingShadow {
   bool active = false;
+  bool inPlace = false;  // drawn into the static map itself: no map serves meanwhile
   ShadowRegion region;
   size_t next = 0;    // casters drawn so far, in the order of the frame's still list
   int restarts = 0;   // targets given up since the last map took over
@@ -129,25 +130,31 @@ struct State {
   GLuint boundProgram = 0;
   SimpleProgram shadow, plain, particle, ui;
   GLuint white = 0, dot = 0;
-  // Two shadow maps: casters that have stood still are drawn into the static one only when they
-  // (or the light, or the covered region) change; each frame the moving casters are drawn over a
-  // copy of it. A still scene therefore costs no shadow drawing at all.
-  GLuint shadowTex = 0, shadowFbo = 0, staticShadowTex = 0, staticShadowFbo = 0;
+  // The static shadow map: casters that have stood still are drawn into it only when they (or the
+  // light, or the covered region) change, so a still scene costs no shadow drawing at all. Each
+  // frame the moving casters are drawn over it, after the texels they cover have been saved to
+  // the backup map, which gives them back the frame after. The backup is only as large as the
+  // moving casters' part of the map (a 2048 map at 16 bits is 8 MB, kept in main memory by a
+  // software renderer).
+  GLuint staticShadowTex = 0, staticShadowFbo = 0;
+  GLuint backupShadowTex = 0, backupShadowFbo = 0;
+  int backupW = 0, backupH = 0;
   int shadowRes = 0;
   // The region the static map was drawn for; `staticValid` false: there is no usable static map.
   ShadowRegion staticRegion;
   bool staticValid = false;
-  // A redrawn static map is drawn into a third map a share of the casters per frame while the
-  // last complete one keeps serving; it takes over once every caster is in.
+  // A redrawn static map is drawn into a spare map a share of the casters per frame while the
+  // last complete one keeps serving; it takes over once every caster is in. The spare is made on
+  // the first such redraw: a stage covered by one map never needs it.
   GLuint pendingShadowTex = 0, pendingShadowFbo = 0;
   PendingShadow pendingShadow;
   CoverState cover = CoverState::None;
   bool coverReady = false;  // the settling cover has done its work
   std::uint64_t framesDrawn = 0;
-  // Texels of the moving casters' map that may differ from the static map (x0, y0, x1, y1;
-  // empty when x0 >= x1). Only they are copied back before the next moving casters are drawn.
+  // Texels of the static map the moving casters were drawn over (x0, y0, x1, y1); their still
+  // content is in the backup map from (0, 0). Valid while `movingDrawn`.
   std::array<int, 4> movingDirty{0, 0, 0, 0};
-  bool movingMapCurrent = false;  // the moving map equals the static one outside movingDirty
+  bool movingDrawn = false;
   GLuint instanceVbo = 0;
   GLuint particleVao = 0, particleVbo = 0, quadIbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
@@ -232,6 +239,9 @@ SurfaceProgram* Surface(int flags);
 bool BuildPrograms();
 void MakeStaticResources();
 void EnsureShadowMap(int res);
+// The spare map for a redraw spread over frames, and the backup map of at least w x h texels.
+void EnsurePendingShadowMap();
+void EnsureShadowBackup(int w, int h);
 void DeleteFrameTarget(FrameTarget& f);
 void EnsureFrameTarget(int w, int h, int wanted);
 
@@ -254,8 +264,9 @@ bool RenderShadowMap(Camera& cam, FrameLight& light, int triangleBudget, bool* d
 bool PrepareSceneResources(double budgetMs);
 // What a fresh context does only on first use, done at its creation.
 void WarmUpContext();
-// ShadowPass.cpp: the items and matrices of the state drawn into a depth map.
-void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res);
+// ShadowPass.cpp: the items and matrices of the state drawn into a depth map (only the texels
+// `within`, x0, y0, x1, y1, when given).
+void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res, const std::array<int, 4>* within = nullptr);
 
 // CameraPass.cpp: the sampler for `tex` drawn with `m` (mipmaps made when it tiles; the texture
 // must be bound).

@@ -85,9 +85,9 @@ void Renderer::OnContextLost() {
       if (p) glDeleteProgram(p);
     for (GLuint smp : {s.samplerRepeatMip, s.samplerRepeat, s.samplerClamp, s.samplerClampNearest})
       if (smp) glDeleteSamplers(1, &smp);
-    for (GLuint t : {s.white, s.dot, s.shadowTex, s.staticShadowTex, s.pendingShadowTex})
+    for (GLuint t : {s.white, s.dot, s.backupShadowTex, s.staticShadowTex, s.pendingShadowTex})
       if (t) glDeleteTextures(1, &t);
-    for (GLuint fb : {s.shadowFbo, s.staticShadowFbo, s.pendingShadowFbo})
+    for (GLuint fb : {s.backupShadowFbo, s.staticShadowFbo, s.pendingShadowFbo})
       if (fb) glDeleteFramebuffers(1, &fb);
     for (GLuint b : {s.instanceVbo, s.particleVbo, s.quadIbo, s.uiVbo, s.uiIbo})
       if (b) glDeleteBuffers(1, &b);
@@ -114,11 +114,12 @@ void Renderer::OnContextLost() {
   s.mipVersions.clear();
   s.boundProgram = 0;
   s.shadow = s.plain = s.particle = s.ui = SimpleProgram{};
-  s.white = s.dot = s.shadowTex = s.shadowFbo = s.staticShadowTex = s.staticShadowFbo = 0;
+  s.white = s.dot = s.backupShadowTex = s.backupShadowFbo = s.staticShadowTex = s.staticShadowFbo = 0;
   s.pendingShadowTex = s.pendingShadowFbo = 0;
+  s.backupW = s.backupH = 0;
   s.staticValid = false;
   s.pendingShadow = PendingShadow{};
-  s.movingMapCurrent = false;
+  s.movingDrawn = false;
   s.shadowRes = 0;
   s.instanceVbo = s.particleVbo = s.quadIbo = s.uiVbo = s.uiIbo = s.particleVao = s.uiVao = 0;
   s.frame = FrameTarget{};
