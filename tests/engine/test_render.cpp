@@ -256,6 +256,21 @@ TEST_P(RenderTest, ARedrawnShadowMapIsDrawnOverFramesWhileTheLastOneServes) {
   Shot();
   EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
 
+  // The box drives while the next redraw is spread: neither the map that serves meanwhile nor
+  // the one that takes over keeps a shadow where the box has been.
+  Light::All().front()->node()->SetEulerAngles(Vec3(55, 60, 0));
+  for (int i = 0; i < 20; ++i) {
+    box_->SetPosition(Vec3(-0.5f * static_cast<float>(i), 1, 0));
+    Shot();
+    if (!Renderer::lastStats().shadowMapPending && i > 0) break;
+  }
+  box_->SetPosition(Vec3(-9, 1, 0));
+  Shot();
+  auto moved = Shot();
+  const float litNow = Luma(At(*moved, cam, Vec3(3, 0, -3)));
+  for (float x : {1.5f, 0.5f, -1.0f})
+    EXPECT_GT(Luma(At(*moved, cam, Vec3(x, 0, 0.4f))), litNow * 0.9f) << "a stale shadow at x " << x;
+
   // A sun that turns every frame cannot wait for a spread redraw: a new map still takes over
   // within three frames.
   int completed = 0;
