@@ -28,6 +28,7 @@ void ReleaseTexture(Texture& t) {
   s.textures.erase(&t);
   s.textureSizes.erase(&t);
   s.mipVersions.erase(&t);
+  s.uploadedPictures.erase(&t);
 }
 
 void ReleaseMesh(Mesh& m) {
@@ -115,8 +116,8 @@ GLuint TextureName(Texture* t) {
     EnsureRenderTarget(*t);
     return t->glName;
   }
-  if (!t->hasPixels()) return s.white;
   if (t->glName && t->uploadedVersion == t->version) return t->glName;
+  if (!t->EnsurePixels()) return s.white;
   auto size = s.textureSizes.find(t);
   if (t->glName && size != s.textureSizes.end() && size->second == glm::ivec2(t->width, t->height)) {
     glBindTexture(GL_TEXTURE_2D, t->glName);
@@ -136,14 +137,21 @@ GLuint TextureName(Texture* t) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t->height - 1 - y, t->width, 1, PixelFormat(t->channels), GL_UNSIGNED_BYTE,
                     t->pixels.data() + static_cast<size_t>(y) * row);
   t->uploadedVersion = t->version;
+  if (t->pixelsReloadable()) s.uploadedPictures.insert(t);
   return t->glName;
+}
+
+void ReleaseUploadedPixels() {
+  auto& s = S();
+  for (Texture* t : s.uploadedPictures) std::vector<std::uint8_t>().swap(t->pixels);
+  s.uploadedPictures.clear();
 }
 
 // The mipmaps of the bound texture `t`, averaged here from its pixels: a software driver's own
 // mipmap pass compiles a blit program on first use and can stall a frame for 100 ms.
-void UploadMipmaps(const Texture& t) {
+void UploadMipmaps(Texture& t) {
   int w = t.width, h = t.height;
-  if (!t.hasPixels()) {
+  if (!t.EnsurePixels()) {
     glGenerateMipmap(GL_TEXTURE_2D);
     return;
   }
@@ -175,6 +183,7 @@ void UploadMipmaps(const Texture& t) {
     w = nw;
     h = nh;
   }
+  if (t.pixelsReloadable()) S().uploadedPictures.insert(&t);
 }
 
 std::uint8_t Unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }

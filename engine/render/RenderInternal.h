@@ -168,6 +168,8 @@ struct State {
   FrameTarget frame;
   std::unordered_set<Texture*> textures;
   std::unordered_map<Texture*, glm::ivec2> textureSizes;
+  // Pictures from files uploaded in this frame: their CPU pixels go at its end.
+  std::unordered_set<Texture*> uploadedPictures;
   std::unordered_set<Mesh*> meshes;
   std::unordered_set<const Mesh*> badMeshes;
   PendingDeletes pending;
@@ -228,7 +230,9 @@ void EnsureRenderTarget(Texture& t);
 // The GL name to sample for `t` (a white pixel for none or a picture without valid pixels).
 GLuint TextureName(Texture* t);
 // The mipmaps of `t` (bound), made from its pixels on the CPU.
-void UploadMipmaps(const Texture& t);
+void UploadMipmaps(Texture& t);
+// The CPU pixels of the pictures uploaded in this frame, dropped (their files have them).
+void ReleaseUploadedPixels();
 std::uint8_t Unorm8(float v);
 void PointInstances(std::uint32_t first);
 bool EnsureMesh(Mesh& m);

@@ -106,6 +106,7 @@ void Renderer::OnContextLost() {
   }
   s.textures.clear();
   s.textureSizes.clear();
+  s.uploadedPictures.clear();
   s.meshes.clear();
   s.badMeshes.clear();
   s.pending = PendingDeletes{};
@@ -241,6 +242,7 @@ void ResolveStep(FrameContext& f) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   S().frameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  ReleaseUploadedPixels();
 }
 
 void CheckErrorsStep(FrameContext&) {

@@ -45,6 +45,11 @@ glm::u8vec4 Texture::PixelAt(int x, int y) const {
   return glm::u8vec4(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
 }
 
+bool Texture::EnsurePixels() {
+  if (hasPixels()) return true;
+  return pixelsReloadable() && reloadPixels(*this) && hasPixels();
+}
+
 bool Texture::hasPixels() const {
   return width > 0 && height > 0 && (channels == 1 || channels == 4) &&
          pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels);

@@ -1,8 +1,9 @@
 #pragma once
 // A picture in memory (RGBA8, or a single coverage channel; rows from the top) and, once the
-// renderer has seen it, on the GPU.
-// Headless runs keep only the pixels. Textures are shared: sprites, UI images, materials and
-// render targets all hold a std::shared_ptr<Texture>.
+// renderer has seen it, on the GPU. Headless runs keep only the pixels. A picture read from a
+// file gives its pixels up once they are on the GPU (the file has them again when they are
+// needed: a lost context, mipmaps, a grey copy); see EnsurePixels. Textures are shared:
+// sprites, UI images, materials and render targets all hold a std::shared_ptr<Texture>.
 //
 // Texture coordinates, everywhere (meshes, materials, the UI draw list): (0, 0) is the
 // bottom-left corner of the picture and v grows upwards, like the canvas. The first row of
@@ -54,9 +55,18 @@ struct Texture : Resource {
   glm::u8vec4 PixelAt(int x, int y) const;
   // Whether `pixels` holds the whole picture (width * height * channels bytes).
   bool hasPixels() const;
+  // The pixels of a picture that gave them up, read from its file again; false (with a log line)
+  // when they are gone for good. PixelAt and `pixels` do not reload by themselves.
+  bool EnsurePixels();
+  // The file a picture was read from (empty for pixels made in memory); such a picture's pixels
+  // may be dropped once uploaded.
+  std::string sourceFile;
+  bool pixelsReloadable() const { return !sourceFile.empty() && reloadPixels; }
 
   // The renderer installs this to free GPU objects of textures that die; null when no GL ran.
   static inline void (*releaseGpu)(Texture&) = nullptr;
+  // Installed by the picture decoders: reads `sourceFile` into `pixels` again.
+  static inline bool (*reloadPixels)(Texture&) = nullptr;
 };
 
 }  // namespace engine

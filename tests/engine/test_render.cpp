@@ -2,15 +2,22 @@
 // desktop GL 3.3 and through GLES 3.0, read back and checked where something must be visible.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Picture.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 
@@ -336,6 +343,61 @@ TEST_P(RenderTest, ATilingTextureFarAwayShowsTheAverageOfItsTexels) {
   EXPECT_GT(c.z, 60);
   EXPECT_NEAR(c.x, c.z, 40) << "red and blue in equal parts";
   EXPECT_LT(c.y, 30);
+}
+
+TEST_P(RenderTest, APictureFromAFileGivesUpItsPixelsOnceDrawnAndReadsThemAgainWhenNeeded) {
+  // A picture file, red above blue; one card shows it whole, another tiles it far away.
+  const auto dir = std::filesystem::temp_directory_path() / ("curbside-render-pictures-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "Textures");
+  std::vector<std::uint8_t> px(64 * 64 * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    const bool top = i < px.size() / 2;
+    px[i] = top ? 255 : 0;
+    px[i + 2] = top ? 0 : 255;
+    px[i + 3] = 255;
+  }
+  std::ofstream(dir / "Textures" / "Halves.png", std::ios::binary) << Picture::EncodePng(64, 64, px.data());
+  Resources::SetOverlay(dir);
+  Picture::ClearCache();
+  auto picture = Picture::Load("Textures/Halves");
+  ASSERT_TRUE(picture && picture->hasPixels());
+  Camera* cam = AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+  auto whole = Mat(Vec4(1), true);
+  whole->texture = picture;
+  AddCard("Whole", Vec4(1), Vec3(-2, 0, 0), 3)->GetComponent<MeshRenderer>()->SetMaterial(whole);
+  auto expectHalves = [&](const Texture& shot) {
+    EXPECT_RGB_NEAR(At(shot, cam, Vec3(-2, 0.7f, 0)), 255, 0, 0, 2);
+    EXPECT_RGB_NEAR(At(shot, cam, Vec3(-2, -0.7f, 0)), 0, 0, 255, 2);
+  };
+  expectHalves(*Shot());
+  EXPECT_TRUE(picture->pixels.empty()) << "uploaded, the CPU copy goes";
+
+  // Tiled, it needs mipmaps made from its pixels: they are read again, and given up again.
+  auto tiled = Mat(Vec4(1), true);
+  tiled->texture = picture;
+  tiled->scale = Vec2(16);
+  AddCard("Tiled", Vec4(1), Vec3(2, 0, 0), 1)->GetComponent<MeshRenderer>()->SetMaterial(tiled);
+  const auto far = At(*Shot(), cam, Vec3(2, 0, 0));
+  EXPECT_NEAR(far.x, far.z, 40) << "the mipmaps average red and blue";
+  EXPECT_GT(far.x, 60);
+  EXPECT_TRUE(picture->pixels.empty());
+
+  // A new context uploads it again from the file.
+  Window::Close();
+  std::string err;
+  ASSERT_TRUE(Window::OpenOffscreen(kW, kH, &err)) << err;
+  expectHalves(*Shot());
+  EXPECT_TRUE(picture->pixels.empty());
+
+  // Its file gone, the next context has no pixels for it: one log line, the card plain white.
+  Resources::SetOverlay("");
+  std::filesystem::remove_all(dir);
+  Window::Close();
+  ASSERT_TRUE(Window::OpenOffscreen(kW, kH, &err)) << err;
+  const size_t before = Log::All().size();
+  EXPECT_RGB_NEAR(At(*Shot(), cam, Vec3(-2, 0.7f, 0)), 255, 255, 255, 2);
+  EXPECT_TRUE(LoggedSince(before, "Textures/Halves"));
+  Picture::ClearCache();
 }
 
 TEST_P(RenderTest, FarMeshTakesOverBeyondItsDistance) {
