@@ -518,16 +518,19 @@ void DeleteFrameTarget(FrameTarget& f) {
   f = FrameTarget{};
 }
 
-void EnsureFrameTarget(int w, int h, int wanted) {
+void EnsureFrameTarget(int w, int h, int wanted, bool toWindow) {
   auto& s = S();
   int samples = s.noMultisampling ? 0 : std::clamp(wanted, 0, s.maxSamples);
   if (samples == 1) samples = 0;
-  if (s.frame.fbo && s.frame.w == w && s.frame.h == h && s.frame.samples == samples) return;
-  DeleteFrameTarget(s.frame);
+  const bool window = toWindow && samples == 0 && s.windowDepth;
   auto& f = s.frame;
+  if (f.w == w && f.h == h && f.samples == samples && f.window == window && (window || f.fbo)) return;
+  DeleteFrameTarget(f);
   f.w = w;
   f.h = h;
   f.samples = samples;
+  f.window = window;
+  if (window) return;
   f.color = MakeTexture(w, h, nullptr, false, false);
   glGenRenderbuffers(1, &f.depth);
   glBindRenderbuffer(GL_RENDERBUFFER, f.depth);
@@ -551,7 +554,7 @@ void EnsureFrameTarget(int w, int h, int wanted) {
       Log::Write("Renderer: multisampling is not available, drawing without it");
       s.noMultisampling = true;
       DeleteFrameTarget(f);
-      EnsureFrameTarget(w, h, 0);
+      EnsureFrameTarget(w, h, 0, toWindow);
     }
   }
 }

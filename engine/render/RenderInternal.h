@@ -51,12 +51,14 @@ struct DebugText {
 };
 
 // The frame: drawn multisampled when the driver allows, resolved into a plain texture that is
-// read back (screenshots) or copied to the window.
+// read back (screenshots) or copied to the window. A window frame without multisampling is
+// drawn straight into the window's back buffer: a copy of the screen fewer (two, with its depth).
 struct FrameTarget {
   int w = 0, h = 0, samples = -1;
+  bool window = false;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depth = 0;
-  GLuint drawFbo() const { return samples > 0 ? msFbo : fbo; }
+  GLuint drawFbo() const { return window ? 0 : samples > 0 ? msFbo : fbo; }
 };
 
 struct PendingDeletes {
@@ -160,6 +162,7 @@ struct State {
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   int maxSamples = 0;
   bool noMultisampling = false;
+  bool windowDepth = false;  // the window's own framebuffer has a depth buffer to draw with
   bool software = false;  // llvmpipe and the like: every pixel costs CPU time
   // Signalled when the last frame drawn is done. A frame waits for it before it draws, so no
   // more than one frame is ever queued: a software renderer keeps every queued frame's
@@ -247,7 +250,7 @@ void EnsureShadowMap(int res);
 void EnsurePendingShadowMap();
 void EnsureShadowBackup(int w, int h);
 void DeleteFrameTarget(FrameTarget& f);
-void EnsureFrameTarget(int w, int h, int wanted);
+void EnsureFrameTarget(int w, int h, int wanted, bool toWindow);
 
 // Batching.cpp
 bool InMask(std::int32_t mask, int layer);

@@ -54,6 +54,10 @@ bool Renderer::OnContextCreated(bool gles) {
   MakeStaticResources();
   glGetIntegerv(GL_MAX_SAMPLES, &s.maxSamples);
   s.noMultisampling = false;
+  GLint depthBits = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+  s.windowDepth = glGetError() == GL_NO_ERROR && depthBits >= 16;
   const std::string name = renderer ? renderer : "";
   s.software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
                name.find("SwiftShader") != std::string::npos;
@@ -157,7 +161,7 @@ void BeginFrame(FrameContext& f) {
   FlushDeletes();
   s.stats = RenderStats{};
   const int samples = RenderSettings::msaaSamples >= 0 ? RenderSettings::msaaSamples : (f.toWindow && s.software ? 0 : 4);
-  EnsureFrameTarget(f.width, f.height, samples);
+  EnsureFrameTarget(f.width, f.height, samples, f.toWindow);
   // Screen cameras after those that draw into textures; each group by depth, then by age.
   for (Camera* c : Camera::All())
     if (c->isActiveAndEnabled()) f.cameras.push_back(c);
@@ -230,12 +234,12 @@ void OverlayStep(FrameContext& f) {
 void ResolveStep(FrameContext& f) {
   const auto& fr = S().frame;
   const int W = f.width, H = f.height;
-  if (fr.samples > 0) {
+  if (!fr.window && fr.samples > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fr.msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fr.fbo);
     glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
-  if (f.toWindow) {
+  if (f.toWindow && !fr.window) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fr.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -2,6 +2,7 @@
 // desktop GL 3.3 and through GLES 3.0, read back and checked where something must be visible.
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -509,6 +510,30 @@ TEST_P(RenderTest, UIDrawListIsDrawnOnTopInCanvasUnits) {
   EXPECT_RGB_NEAR(wide->PixelAt(10, kH - 10), 0, 255, 255, 1);
   // Canvas x counts from the left edge: the quad around x = 640 units sits at 160 pixels, left of centre.
   EXPECT_RGB_NEAR(wide->PixelAt(160, 90), 255, 0, 255, 1);
+}
+
+TEST_P(RenderTest, AWindowFrameWithoutMultisamplingIsTheSamePictureDrawnStraightIntoTheWindow) {
+  Stage();
+  RenderSettings::msaaSamples = 0;
+  auto shot = Shot();
+  Renderer::RenderFrame(true);
+  Renderer::Finish();
+  std::vector<std::uint8_t> window(static_cast<size_t>(kW) * kH * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+  RenderSettings::msaaSamples = -1;
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // The window's rows go upwards; the box in front of the ground shows only with a depth test.
+  int differing = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const std::uint8_t* w = &window[(static_cast<size_t>(kH - 1 - y) * kW + static_cast<size_t>(x)) * 4];
+      const auto s = shot->PixelAt(x, y);
+      differing += std::abs(w[0] - s.x) > 1 || std::abs(w[1] - s.y) > 1 || std::abs(w[2] - s.z) > 1;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(Centre(*shot).x, 2 * Centre(*shot).y) << "the red box";
 }
 
 TEST_P(RenderTest, ACoverageTextureDrawsAsItsTintWithTheCoverageAsAlpha) {
