@@ -89,7 +89,7 @@ AtlasGlyph GlyphAtlas::Get(FontFace* face, std::uint32_t glyph, int pixelSize) {
   const Key key{face, glyph, pixelSize};
   if (auto it = s.glyphs.find(key); it != s.glyphs.end()) return it->second;
   AtlasGlyph g;
-  FT_Face ft = face ? reinterpret_cast<FT_Face>(face->ft) : nullptr;
+  FT_Face ft = face ? face->FreeType() : nullptr;
   if (!ft) return s.glyphs.emplace(key, g).first->second;
   if (face->lastPixelSize != pixelSize) {
     if (FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(pixelSize)) != 0) return s.glyphs.emplace(key, g).first->second;
