@@ -151,6 +151,9 @@ ColliderState* ObjectRec::Resolve(int childIndex) const {
 
 // ---- world lifetime
 
+constexpr int kManifoldPool = 256;
+constexpr int kAlgorithmPool = 256;
+
 World& World::Get() {
   // Never destroyed: at exit the scene may already be gone, and Bullet would walk freed objects.
   static World* w = new World();
@@ -160,7 +163,13 @@ World& World::Get() {
 World::World() = default;
 
 void World::CreateBullet() {
-  config_ = std::make_unique<btDefaultCollisionConfiguration>();
+  // Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms (4.4 MB, all of
+  // it touched at construction). A stage needs a few dozen at its busiest; past the
+  // pool Bullet takes more from the heap, so a crowded scene still works.
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+  config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
   dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();

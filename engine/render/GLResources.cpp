@@ -28,6 +28,7 @@ void ReleaseTexture(Texture& t) {
   s.textures.erase(&t);
   s.textureSizes.erase(&t);
   s.mipVersions.erase(&t);
+  s.uploadedPictures.erase(&t);
 }
 
 void ReleaseMesh(Mesh& m) {
@@ -49,11 +50,23 @@ void FlushDeletes() {
   p = PendingDeletes{};
 }
 
-GLuint MakeTexture(int w, int h, const void* data, bool linear, bool repeat) {
+// The sized format and the pixel format of a texture of `channels` 8-bit channels.
+GLenum InternalFormat(int channels) { return channels == 1 ? GL_R8 : GL_RGBA8; }
+GLenum PixelFormat(int channels) { return channels == 1 ? GL_RED : GL_RGBA; }
+
+GLuint MakeTexture(int w, int h, const void* data, bool linear, bool repeat, int channels) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, channels == 4 ? 4 : 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, InternalFormat(channels), w, h, 0, PixelFormat(channels), GL_UNSIGNED_BYTE, data);
+  if (channels == 1) {
+    // Every shader samples RGBA: white, with the one channel as alpha.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
@@ -103,10 +116,8 @@ GLuint TextureName(Texture* t) {
     EnsureRenderTarget(*t);
     return t->glName;
   }
-  if (t->width <= 0 || t->height <= 0 ||
-      t->pixels.size() != static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
-    return s.white;
   if (t->glName && t->uploadedVersion == t->version) return t->glName;
+  if (!t->EnsurePixels()) return s.white;
   auto size = s.textureSizes.find(t);
   if (t->glName && size != s.textureSizes.end() && size->second == glm::ivec2(t->width, t->height)) {
     glBindTexture(GL_TEXTURE_2D, t->glName);
@@ -114,55 +125,65 @@ GLuint TextureName(Texture* t) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->linearFilter ? GL_LINEAR : GL_NEAREST);
   } else {
     if (t->glName) glDeleteTextures(1, &t->glName);
-    t->glName = MakeTexture(t->width, t->height, nullptr, t->linearFilter, t->repeat);
+    t->glName = MakeTexture(t->width, t->height, nullptr, t->linearFilter, t->repeat, t->channels);
     s.textures.insert(t);
     s.textureSizes[t] = glm::ivec2(t->width, t->height);
   }
   // GL's rows go upwards from v = 0; ours go downwards from the top: each row goes to its place,
   // with no flipped copy of the picture kept (the largest is several megabytes).
-  const size_t row = static_cast<size_t>(t->width) * 4;
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  const size_t row = static_cast<size_t>(t->width) * static_cast<size_t>(t->channels);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, t->channels == 4 ? 4 : 1);
   for (int y = 0; y < t->height; ++y)
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t->height - 1 - y, t->width, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, t->height - 1 - y, t->width, 1, PixelFormat(t->channels), GL_UNSIGNED_BYTE,
                     t->pixels.data() + static_cast<size_t>(y) * row);
   t->uploadedVersion = t->version;
+  if (t->pixelsReloadable()) s.uploadedPictures.insert(t);
   return t->glName;
+}
+
+void ReleaseUploadedPixels() {
+  auto& s = S();
+  for (Texture* t : s.uploadedPictures) std::vector<std::uint8_t>().swap(t->pixels);
+  s.uploadedPictures.clear();
 }
 
 // The mipmaps of the bound texture `t`, averaged here from its pixels: a software driver's own
 // mipmap pass compiles a blit program on first use and can stall a frame for 100 ms.
-void UploadMipmaps(const Texture& t) {
+void UploadMipmaps(Texture& t) {
   int w = t.width, h = t.height;
-  if (w <= 0 || h <= 0 || t.pixels.size() != static_cast<size_t>(w) * static_cast<size_t>(h) * 4) {
+  if (!t.EnsurePixels()) {
     glGenerateMipmap(GL_TEXTURE_2D);
     return;
   }
+  const size_t ch = static_cast<size_t>(t.channels);
   // Bottom row first, as level 0 was uploaded.
   std::vector<std::uint8_t> level(t.pixels.size()), next;
-  const size_t row = static_cast<size_t>(w) * 4;
+  const size_t row = static_cast<size_t>(w) * ch;
   for (size_t y = 0; y < static_cast<size_t>(h); ++y)
     std::copy_n(t.pixels.data() + (static_cast<size_t>(h) - 1 - y) * row, row, level.data() + y * row);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, ch == 4 ? 4 : 1);
   for (int lod = 1; w > 1 || h > 1; ++lod) {
     const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
-    next.assign(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4, 0);
+    next.assign(static_cast<size_t>(nw) * static_cast<size_t>(nh) * ch, 0);
     const auto texel = [&](int x, int y) {
-      return (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4;
+      return (static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * ch;
     };
     size_t out = 0;
     for (int y = 0; y < nh; ++y)
-      for (int x = 0; x < nw; ++x, out += 4) {
+      for (int x = 0; x < nw; ++x, out += ch) {
         // The 2 x 2 texels under this one (the last row or column of an odd size is repeated).
         const int x1 = std::min(2 * x + 1, w - 1), y1 = std::min(2 * y + 1, h - 1);
         const size_t a = texel(2 * x, 2 * y), b = texel(x1, 2 * y), c = texel(2 * x, y1), d = texel(x1, y1);
-        for (size_t k = 0; k < 4; ++k)
+        for (size_t k = 0; k < ch; ++k)
           next[out + k] = static_cast<std::uint8_t>((level[a + k] + level[b + k] + level[c + k] + level[d + k] + 2) / 4);
       }
-    glTexImage2D(GL_TEXTURE_2D, lod, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, next.data());
+    glTexImage2D(GL_TEXTURE_2D, lod, InternalFormat(t.channels), nw, nh, 0, PixelFormat(t.channels), GL_UNSIGNED_BYTE,
+                 next.data());
     level.swap(next);
     w = nw;
     h = nh;
   }
+  if (t.pixelsReloadable()) S().uploadedPictures.insert(&t);
 }
 
 std::uint8_t Unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -428,7 +449,7 @@ void MakeStaticResources() {
   glBindVertexArray(0);
 }
 
-void MakeDepthMap(GLuint& tex, GLuint& fbo, int res) {
+void MakeDepthMap(GLuint& tex, GLuint& fbo, int w, int h) {
   if (!tex) {
     glGenTextures(1, &tex);
     glGenFramebuffers(1, &fbo);
@@ -436,7 +457,7 @@ void MakeDepthMap(GLuint& tex, GLuint& fbo, int res) {
   glBindTexture(GL_TEXTURE_2D, tex);
   // 16 bits: a few millimetres of depth over the light's range, which the polygon offset covers,
   // at half the memory of a 24-bit map (a software renderer keeps each map in main memory).
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -454,14 +475,37 @@ void MakeDepthMap(GLuint& tex, GLuint& fbo, int res) {
 void EnsureShadowMap(int res) {
   auto& s = S();
   res = std::clamp(res, 256, 4096);
-  if (s.shadowTex && s.shadowRes == res) return;
-  MakeDepthMap(s.shadowTex, s.shadowFbo, res);
-  MakeDepthMap(s.staticShadowTex, s.staticShadowFbo, res);
-  MakeDepthMap(s.pendingShadowTex, s.pendingShadowFbo, res);
+  if (s.staticShadowTex && s.shadowRes == res) return;
+  MakeDepthMap(s.staticShadowTex, s.staticShadowFbo, res, res);
+  // The spare and the backup follow the new size when next needed.
+  for (GLuint* t : {&s.pendingShadowTex, &s.backupShadowTex})
+    if (*t) glDeleteTextures(1, t);
+  for (GLuint* fb : {&s.pendingShadowFbo, &s.backupShadowFbo})
+    if (*fb) glDeleteFramebuffers(1, fb);
+  s.pendingShadowTex = s.pendingShadowFbo = s.backupShadowTex = s.backupShadowFbo = 0;
+  s.backupW = s.backupH = 0;
   s.shadowRes = res;
   s.staticValid = false;
   s.pendingShadow = PendingShadow{};
-  s.movingMapCurrent = false;
+  s.movingDrawn = false;
+}
+
+void EnsurePendingShadowMap() {
+  auto& s = S();
+  if (!s.pendingShadowTex) MakeDepthMap(s.pendingShadowTex, s.pendingShadowFbo, s.shadowRes, s.shadowRes);
+}
+
+void EnsureShadowBackup(int w, int h) {
+  auto& s = S();
+  if (s.backupShadowTex && w <= s.backupW && h <= s.backupH) return;
+  // Grown in steps, so a caster that drives about does not remake it every frame.
+  constexpr int kStep = 128;
+  const auto grow = [&](int need, int have) {
+    return std::min(s.shadowRes, std::max(have, (need + kStep - 1) / kStep * kStep));
+  };
+  s.backupW = grow(w, s.backupW);
+  s.backupH = grow(h, s.backupH);
+  MakeDepthMap(s.backupShadowTex, s.backupShadowFbo, s.backupW, s.backupH);
 }
 
 void DeleteFrameTarget(FrameTarget& f) {
@@ -474,16 +518,19 @@ void DeleteFrameTarget(FrameTarget& f) {
   f = FrameTarget{};
 }
 
-void EnsureFrameTarget(int w, int h, int wanted) {
+void EnsureFrameTarget(int w, int h, int wanted, bool toWindow) {
   auto& s = S();
   int samples = s.noMultisampling ? 0 : std::clamp(wanted, 0, s.maxSamples);
   if (samples == 1) samples = 0;
-  if (s.frame.fbo && s.frame.w == w && s.frame.h == h && s.frame.samples == samples) return;
-  DeleteFrameTarget(s.frame);
+  const bool window = toWindow && samples == 0 && s.windowDepth;
   auto& f = s.frame;
+  if (f.w == w && f.h == h && f.samples == samples && f.window == window && (window || f.fbo)) return;
+  DeleteFrameTarget(f);
   f.w = w;
   f.h = h;
   f.samples = samples;
+  f.window = window;
+  if (window) return;
   f.color = MakeTexture(w, h, nullptr, false, false);
   glGenRenderbuffers(1, &f.depth);
   glBindRenderbuffer(GL_RENDERBUFFER, f.depth);
@@ -507,7 +554,7 @@ void EnsureFrameTarget(int w, int h, int wanted) {
       Log::Write("Renderer: multisampling is not available, drawing without it");
       s.noMultisampling = true;
       DeleteFrameTarget(f);
-      EnsureFrameTarget(w, h, 0);
+      EnsureFrameTarget(w, h, 0, toWindow);
     }
   }
 }

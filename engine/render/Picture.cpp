@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 
 #include <csetjmp>
 #include <cstdio>
@@ -170,30 +171,52 @@ std::shared_ptr<Texture> DecodeWebP(std::string_view bytes, const std::string& n
   return Texture::FromPixels(w, h, std::move(rgba), name);
 }
 
-std::shared_ptr<Resource> LoadPictureFile(const std::string& path, const std::filesystem::path& file) {
-  const std::string key = file.string();
-  auto& cache = Cache();
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
+// The bytes of a picture file, refused (with a log line naming `path`) above kMaxFileBytes.
+std::optional<std::string> ReadPictureFile(const std::string& path, const std::filesystem::path& file) {
   std::error_code ec;
   const std::uint64_t size = std::filesystem::file_size(file, ec);
   if (ec) {
     Log::Write("Picture: cannot read " + path + " (" + file.string() + ": " + ec.message() + ")");
-    return nullptr;
+    return std::nullopt;
   }
   if (size > Picture::kMaxFileBytes) {
     Log::Write("Picture: " + path + " refused: the file has " + std::to_string(size) + " bytes, more than " +
                std::to_string(Picture::kMaxFileBytes));
-    return nullptr;
+    return std::nullopt;
   }
   std::ifstream in(file, std::ios::binary);
   std::string bytes(static_cast<size_t>(size), '\0');
   if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) {
     Log::Write("Picture: cannot read " + path + " (" + file.string() + ")");
-    return nullptr;
+    return std::nullopt;
   }
-  auto tex = Picture::Decode(bytes, path);
-  if (tex) cache[key] = tex;
+  return bytes;
+}
+
+std::shared_ptr<Resource> LoadPictureFile(const std::string& path, const std::filesystem::path& file) {
+  const std::string key = file.string();
+  auto& cache = Cache();
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const auto bytes = ReadPictureFile(path, file);
+  if (!bytes) return nullptr;
+  auto tex = Picture::Decode(*bytes, path);
+  if (!tex) return nullptr;
+  tex->sourceFile = key;
+  cache[key] = tex;
   return tex;
+}
+
+// A picture's pixels from its file again, only as they were: a file changed since (another size)
+// is refused, and the picture keeps what the GPU has.
+bool ReloadPixels(Texture& t) {
+  const auto bytes = ReadPictureFile(t.path, t.sourceFile);
+  auto again = bytes ? Picture::Decode(*bytes, t.path) : nullptr;
+  if (!again || again->width != t.width || again->height != t.height || again->channels != t.channels) {
+    Log::Write("Picture: the pixels of " + t.path + " cannot be read again from " + t.sourceFile);
+    return false;
+  }
+  t.pixels = std::move(again->pixels);
+  return true;
 }
 }  // namespace
 
@@ -270,6 +293,7 @@ void Picture::ClearCache() { Cache().clear(); }
 
 CURBSIDE_STARTUP(PictureLoaders, 10) {
   for (const char* ext : {".png", ".jpg", ".jpeg", ".webp"}) Resources::RegisterLoader(ext, LoadPictureFile);
+  Texture::reloadPixels = ReloadPixels;
 }
 
 namespace {

@@ -51,12 +51,14 @@ struct DebugText {
 };
 
 // The frame: drawn multisampled when the driver allows, resolved into a plain texture that is
-// read back (screenshots) or copied to the window.
+// read back (screenshots) or copied to the window. A window frame without multisampling is
+// drawn straight into the window's back buffer: a copy of the screen fewer (two, with its depth).
 struct FrameTarget {
   int w = 0, h = 0, samples = -1;
+  bool window = false;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   GLuint fbo = 0, color = 0, depth = 0;
-  GLuint drawFbo() const { return samples > 0 ? msFbo : fbo; }
+  GLuint drawFbo() const { return window ? 0 : samples > 0 ? msFbo : fbo; }
 };
 
 struct PendingDeletes {
@@ -108,6 +110,7 @@ struct ShadowRegion {
 
 struct PendingShadow {
   bool active = false;
+  bool inPlace = false;  // drawn into the static map itself: no map serves meanwhile
   ShadowRegion region;
   size_t next = 0;    // casters drawn so far, in the order of the frame's still list
   int restarts = 0;   // targets given up since the last map took over
@@ -129,31 +132,38 @@ struct State {
   GLuint boundProgram = 0;
   SimpleProgram shadow, plain, particle, ui;
   GLuint white = 0, dot = 0;
-  // Two shadow maps: casters that have stood still are drawn into the static one only when they
-  // (or the light, or the covered region) change; each frame the moving casters are drawn over a
-  // copy of it. A still scene therefore costs no shadow drawing at all.
-  GLuint shadowTex = 0, shadowFbo = 0, staticShadowTex = 0, staticShadowFbo = 0;
+  // The static shadow map: casters that have stood still are drawn into it only when they (or the
+  // light, or the covered region) change, so a still scene costs no shadow drawing at all. Each
+  // frame the moving casters are drawn over it, after the texels they cover have been saved to
+  // the backup map, which gives them back the frame after. The backup is only as large as the
+  // moving casters' part of the map (a 2048 map at 16 bits is 8 MB, kept in main memory by a
+  // software renderer).
+  GLuint staticShadowTex = 0, staticShadowFbo = 0;
+  GLuint backupShadowTex = 0, backupShadowFbo = 0;
+  int backupW = 0, backupH = 0;
   int shadowRes = 0;
   // The region the static map was drawn for; `staticValid` false: there is no usable static map.
   ShadowRegion staticRegion;
   bool staticValid = false;
-  // A redrawn static map is drawn into a third map a share of the casters per frame while the
-  // last complete one keeps serving; it takes over once every caster is in.
+  // A redrawn static map is drawn into a spare map a share of the casters per frame while the
+  // last complete one keeps serving; it takes over once every caster is in. The spare is made on
+  // the first such redraw: a stage covered by one map never needs it.
   GLuint pendingShadowTex = 0, pendingShadowFbo = 0;
   PendingShadow pendingShadow;
   CoverState cover = CoverState::None;
   bool coverReady = false;  // the settling cover has done its work
   int coveredFrames = 0;    // frames drawn since the cover went up
   std::uint64_t framesDrawn = 0;
-  // Texels of the moving casters' map that may differ from the static map (x0, y0, x1, y1;
-  // empty when x0 >= x1). Only they are copied back before the next moving casters are drawn.
+  // Texels of the static map the moving casters were drawn over (x0, y0, x1, y1); their still
+  // content is in the backup map from (0, 0). Valid while `movingDrawn`.
   std::array<int, 4> movingDirty{0, 0, 0, 0};
-  bool movingMapCurrent = false;  // the moving map equals the static one outside movingDirty
+  bool movingDrawn = false;
   GLuint instanceVbo = 0;
   GLuint particleVao = 0, particleVbo = 0, quadIbo = 0;
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
   int maxSamples = 0;
   bool noMultisampling = false;
+  bool windowDepth = false;  // the window's own framebuffer has a depth buffer to draw with
   bool software = false;  // llvmpipe and the like: every pixel costs CPU time
   // Signalled when the last frame drawn is done. A frame waits for it before it draws, so no
   // more than one frame is ever queued: a software renderer keeps every queued frame's
@@ -162,6 +172,8 @@ struct State {
   FrameTarget frame;
   std::unordered_set<Texture*> textures;
   std::unordered_map<Texture*, glm::ivec2> textureSizes;
+  // Pictures from files uploaded in this frame: their CPU pixels go at its end.
+  std::unordered_set<Texture*> uploadedPictures;
   std::unordered_set<Mesh*> meshes;
   std::unordered_set<const Mesh*> badMeshes;
   PendingDeletes pending;
@@ -216,12 +228,15 @@ constexpr int kTextured = 1, kUnlit = 2, kShadows = 4;
 void ReleaseTexture(Texture& t);
 void ReleaseMesh(Mesh& m);
 void FlushDeletes();
-GLuint MakeTexture(int w, int h, const void* data, bool linear, bool repeat);
+// `channels` 1 makes a coverage texture that samples as white with the coverage in alpha.
+GLuint MakeTexture(int w, int h, const void* data, bool linear, bool repeat, int channels = 4);
 void EnsureRenderTarget(Texture& t);
 // The GL name to sample for `t` (a white pixel for none or a picture without valid pixels).
 GLuint TextureName(Texture* t);
 // The mipmaps of `t` (bound), made from its pixels on the CPU.
-void UploadMipmaps(const Texture& t);
+void UploadMipmaps(Texture& t);
+// The CPU pixels of the pictures uploaded in this frame, dropped (their files have them).
+void ReleaseUploadedPixels();
 std::uint8_t Unorm8(float v);
 void PointInstances(std::uint32_t first);
 bool EnsureMesh(Mesh& m);
@@ -232,8 +247,11 @@ SurfaceProgram* Surface(int flags);
 bool BuildPrograms();
 void MakeStaticResources();
 void EnsureShadowMap(int res);
+// The spare map for a redraw spread over frames, and the backup map of at least w x h texels.
+void EnsurePendingShadowMap();
+void EnsureShadowBackup(int w, int h);
 void DeleteFrameTarget(FrameTarget& f);
-void EnsureFrameTarget(int w, int h, int wanted);
+void EnsureFrameTarget(int w, int h, int wanted, bool toWindow);
 
 // Batching.cpp
 bool InMask(std::int32_t mask, int layer);
@@ -254,8 +272,9 @@ bool RenderShadowMap(Camera& cam, FrameLight& light, int triangleBudget, bool* d
 bool PrepareSceneResources(double budgetMs);
 // What a fresh context does only on first use, done at its creation.
 void WarmUpContext();
-// ShadowPass.cpp: the items and matrices of the state drawn into a depth map.
-void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res);
+// ShadowPass.cpp: the items and matrices of the state drawn into a depth map (only the texels
+// `within`, x0, y0, x1, y1, when given).
+void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res, const std::array<int, 4>* within = nullptr);
 
 // CameraPass.cpp: the sampler for `tex` drawn with `m` (mipmaps made when it tiles; the texture
 // must be bound).

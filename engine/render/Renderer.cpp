@@ -54,6 +54,10 @@ bool Renderer::OnContextCreated(bool gles) {
   MakeStaticResources();
   glGetIntegerv(GL_MAX_SAMPLES, &s.maxSamples);
   s.noMultisampling = false;
+  GLint depthBits = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+  s.windowDepth = glGetError() == GL_NO_ERROR && depthBits >= 16;
   const std::string name = renderer ? renderer : "";
   s.software = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
                name.find("SwiftShader") != std::string::npos;
@@ -85,9 +89,9 @@ void Renderer::OnContextLost() {
       if (p) glDeleteProgram(p);
     for (GLuint smp : {s.samplerRepeatMip, s.samplerRepeat, s.samplerClamp, s.samplerClampNearest})
       if (smp) glDeleteSamplers(1, &smp);
-    for (GLuint t : {s.white, s.dot, s.shadowTex, s.staticShadowTex, s.pendingShadowTex})
+    for (GLuint t : {s.white, s.dot, s.backupShadowTex, s.staticShadowTex, s.pendingShadowTex})
       if (t) glDeleteTextures(1, &t);
-    for (GLuint fb : {s.shadowFbo, s.staticShadowFbo, s.pendingShadowFbo})
+    for (GLuint fb : {s.backupShadowFbo, s.staticShadowFbo, s.pendingShadowFbo})
       if (fb) glDeleteFramebuffers(1, &fb);
     for (GLuint b : {s.instanceVbo, s.particleVbo, s.quadIbo, s.uiVbo, s.uiIbo})
       if (b) glDeleteBuffers(1, &b);
@@ -106,6 +110,7 @@ void Renderer::OnContextLost() {
   }
   s.textures.clear();
   s.textureSizes.clear();
+  s.uploadedPictures.clear();
   s.meshes.clear();
   s.badMeshes.clear();
   s.pending = PendingDeletes{};
@@ -114,11 +119,12 @@ void Renderer::OnContextLost() {
   s.mipVersions.clear();
   s.boundProgram = 0;
   s.shadow = s.plain = s.particle = s.ui = SimpleProgram{};
-  s.white = s.dot = s.shadowTex = s.shadowFbo = s.staticShadowTex = s.staticShadowFbo = 0;
+  s.white = s.dot = s.backupShadowTex = s.backupShadowFbo = s.staticShadowTex = s.staticShadowFbo = 0;
   s.pendingShadowTex = s.pendingShadowFbo = 0;
+  s.backupW = s.backupH = 0;
   s.staticValid = false;
   s.pendingShadow = PendingShadow{};
-  s.movingMapCurrent = false;
+  s.movingDrawn = false;
   s.shadowRes = 0;
   s.instanceVbo = s.particleVbo = s.quadIbo = s.uiVbo = s.uiIbo = s.particleVao = s.uiVao = 0;
   s.frame = FrameTarget{};
@@ -155,7 +161,7 @@ void BeginFrame(FrameContext& f) {
   FlushDeletes();
   s.stats = RenderStats{};
   const int samples = RenderSettings::msaaSamples >= 0 ? RenderSettings::msaaSamples : (f.toWindow && s.software ? 0 : 4);
-  EnsureFrameTarget(f.width, f.height, samples);
+  EnsureFrameTarget(f.width, f.height, samples, f.toWindow);
   // Screen cameras after those that draw into textures; each group by depth, then by age.
   for (Camera* c : Camera::All())
     if (c->isActiveAndEnabled()) f.cameras.push_back(c);
@@ -236,18 +242,19 @@ void OverlayStep(FrameContext& f) {
 void ResolveStep(FrameContext& f) {
   const auto& fr = S().frame;
   const int W = f.width, H = f.height;
-  if (fr.samples > 0) {
+  if (!fr.window && fr.samples > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fr.msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fr.fbo);
     glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
-  if (f.toWindow) {
+  if (f.toWindow && !fr.window) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fr.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, W, H, 0, 0, W, H, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   S().frameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  ReleaseUploadedPixels();
 }
 
 void CheckErrorsStep(FrameContext&) {

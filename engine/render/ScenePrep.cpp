@@ -46,17 +46,15 @@ void WarmUpContext() {
   auto& s = S();
   if (!s.shadow.id) return;
   EnsureShadowMap(RenderSettings::shadowResolution);
-  // One caster into the spare map, then the map cleared again: it holds nothing until used.
+  // One caster into the map, then the map cleared again: it holds nothing until used.
   auto box = Mesh::Box(Vec3(1));
   if (EnsureMesh(*box)) {
     s.items.assign(1, Item{box.get(), 0, nullptr, false, 0, 0});
     s.matrices.assign(1, Mat4(1));
-    DrawCasters(s.pendingShadowFbo, true, glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -2.0f, 2.0f), s.shadowRes);
+    DrawCasters(s.staticShadowFbo, true, glm::ortho(-1.0f, 1.0f, -1.0f, 1.0f, -2.0f, 2.0f), s.shadowRes);
   }
-  for (GLuint fbo : {s.shadowFbo, s.staticShadowFbo, s.pendingShadowFbo}) {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glClear(GL_DEPTH_BUFFER_BIT);
-  }
+  glBindFramebuffer(GL_FRAMEBUFFER, s.staticShadowFbo);
+  glClear(GL_DEPTH_BUFFER_BIT);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   s.items.clear();
   s.matrices.clear();

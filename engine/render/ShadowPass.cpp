@@ -1,7 +1,8 @@
 // The directional light's shadow: a cached map of the still casters, drawn when they, the light
-// or the covered region change, and the moving casters drawn each frame over the part of a copy
-// of it that they touch. A redrawn cached map is spread over frames within a triangle budget
-// while the last complete one serves, so a region that moves with the camera costs no spike.
+// or the covered region change, and the moving casters drawn each frame over the part of it
+// that they touch, saved first and given back the frame after. A redrawn cached map is spread
+// over frames within a triangle budget while the last complete one serves, so a region that
+// moves with the camera costs no spike.
 #include "engine/render/RenderInternal.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ std::uint64_t Bits(float f) {
   return u;
 }
 
-void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res) {
+void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res, const std::array<int, 4>* within) {
   auto& s = S();
   s.batches.clear();
   s.instanceData.clear();
@@ -38,6 +39,10 @@ void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res) {
   glDepthMask(GL_TRUE);
   if (clear) glClear(GL_DEPTH_BUFFER_BIT);
   if (s.batches.empty()) return;
+  if (within) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor((*within)[0], (*within)[1], (*within)[2] - (*within)[0], (*within)[3] - (*within)[1]);
+  }
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   // Only the faces turned away from the light go into the map: lit surfaces then never shadow
@@ -57,7 +62,27 @@ void DrawCasters(GLuint fbo, bool clear, const Mat4& viewProj, int res) {
   s.stats.shadowDrawCalls += s.stats.drawCalls - before;
   glDisable(GL_POLYGON_OFFSET_FILL);
   glCullFace(GL_BACK);
+  glDisable(GL_SCISSOR_TEST);
 }
+
+namespace {
+// Copies the depth texels `from` of one map to `to` of another (same size).
+void CopyDepth(GLuint source, GLuint dest, const std::array<int, 4>& from, const std::array<int, 4>& to) {
+  glDisable(GL_SCISSOR_TEST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dest);
+  glBlitFramebuffer(from[0], from[1], from[2], from[3], to[0], to[1], to[2], to[3], GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+// Gives the static map back the texels the last moving casters were drawn over.
+void RestoreUnderMovingCasters() {
+  auto& s = S();
+  if (!s.movingDrawn) return;
+  const auto& d = s.movingDirty;
+  CopyDepth(s.backupShadowFbo, s.staticShadowFbo, {0, 0, d[2] - d[0], d[3] - d[1]}, d);
+  s.movingDrawn = false;
+}
+}  // namespace
 
 bool RenderShadowMap(Camera& cam, FrameLight& light, int triangleBudget, bool* done) {
   auto& s = S();
@@ -196,33 +221,45 @@ bool RenderShadowMap(Camera& cam, FrameLight& light, int triangleBudget, bool* d
     // up where it stopped; one whose target keeps changing is finished at once after two tries,
     // so the map in use is never more than a few frames old.
     auto& p = s.pendingShadow;
-    if (!p.active || p.region.signature != signature) {
-      if (p.active) ++p.restarts;
+    const bool restart = !p.active || p.region.signature != signature;
+    if (restart && p.active) ++p.restarts;
+    const bool whole = triangleBudget <= 0 || (!s.staticValid && s.cover == CoverState::None) || p.restarts >= 2;
+    if (restart) {
       p.active = true;
       p.region = target;
       p.next = 0;
-      glBindFramebuffer(GL_FRAMEBUFFER, s.pendingShadowFbo);
+      // With no complete map to serve meanwhile, or the whole map drawn in this frame, the static
+      // map itself is drawn; else the spare, while the static map serves.
+      p.inPlace = !s.staticValid || whole;
+      if (p.inPlace) {
+        s.staticValid = false;
+        s.movingDrawn = false;
+      } else {
+        EnsurePendingShadowMap();
+      }
+      glBindFramebuffer(GL_FRAMEBUFFER, p.inPlace ? s.staticShadowFbo : s.pendingShadowFbo);
       glDisable(GL_SCISSOR_TEST);
       glViewport(0, 0, res, res);
       glDepthMask(GL_TRUE);
       glClear(GL_DEPTH_BUFFER_BIT);
     }
     p.region = target;  // same casters; the exact box of this frame
-    const bool whole = triangleBudget <= 0 || (!s.staticValid && s.cover == CoverState::None) || p.restarts >= 2;
     size_t end = p.next;
     for (int drawn = 0; end < still.size(); ++end) {
       if (!whole && drawn > 0 && drawn + still[end].triangles > triangleBudget) break;
       drawn += still[end].triangles;
     }
     collect(still.data() + p.next, still.data() + end);
-    DrawCasters(s.pendingShadowFbo, false, target.viewProj, res);
+    DrawCasters(p.inPlace ? s.staticShadowFbo : s.pendingShadowFbo, false, target.viewProj, res);
     p.next = end;
     if (p.next >= still.size()) {
-      std::swap(s.pendingShadowTex, s.staticShadowTex);
-      std::swap(s.pendingShadowFbo, s.staticShadowFbo);
+      if (!p.inPlace) {
+        std::swap(s.pendingShadowTex, s.staticShadowTex);
+        std::swap(s.pendingShadowFbo, s.staticShadowFbo);
+        s.movingDrawn = false;  // they were drawn over the map that is now the spare
+      }
       s.staticRegion = p.region;
       s.staticValid = true;
-      s.movingMapCurrent = false;
       p = PendingShadow{};
     }
     s.stats.shadowMapPending = p.active;
@@ -231,10 +268,9 @@ bool RenderShadowMap(Camera& cam, FrameLight& light, int triangleBudget, bool* d
   if (!s.staticValid) return false;
   const Mat4 viewProj = s.staticRegion.viewProj;
   light.shadowTexture = s.staticShadowTex;
+  RestoreUnderMovingCasters();
   if (!moving.empty()) {
-    // The moving casters go over a copy of the static map. Copying the whole map every frame is
-    // what a software renderer feels most, so only the texels the last moving casters touched and
-    // those the current ones will touch are copied while the static map stays the same.
+    // The moving casters go over the static map, in the box of texels they touch, saved first.
     std::array<int, 4> touched{res, res, 0, 0};
     for (const auto& cs : moving) {
       Vec3 mn, mx;
@@ -250,25 +286,15 @@ bool RenderShadowMap(Camera& cam, FrameLight& light, int triangleBudget, bool* d
       }
     }
     for (int k = 0; k < 4; ++k) touched[k] = std::clamp(touched[k], 0, res);
-    std::array<int, 4> copy{0, 0, res, res};
-    if (s.movingMapCurrent) {
-      const auto& d = s.movingDirty;
-      const bool dirty = d[0] < d[2] && d[1] < d[3];
-      copy = dirty ? std::array<int, 4>{std::min(d[0], touched[0]), std::min(d[1], touched[1]),
-                                        std::max(d[2], touched[2]), std::max(d[3], touched[3])}
-                   : touched;
+    const int w = touched[2] - touched[0], h = touched[3] - touched[1];
+    if (w > 0 && h > 0) {
+      EnsureShadowBackup(w, h);
+      CopyDepth(s.staticShadowFbo, s.backupShadowFbo, touched, {0, 0, w, h});
+      s.movingDirty = touched;
+      s.movingDrawn = true;
+      collect(moving.data(), moving.data() + moving.size());
+      DrawCasters(s.staticShadowFbo, false, viewProj, res, &touched);
     }
-    glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.staticShadowFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.shadowFbo);
-    if (copy[0] < copy[2] && copy[1] < copy[3])
-      glBlitFramebuffer(copy[0], copy[1], copy[2], copy[3], copy[0], copy[1], copy[2], copy[3], GL_DEPTH_BUFFER_BIT,
-                        GL_NEAREST);
-    s.movingDirty = touched;
-    s.movingMapCurrent = true;
-    collect(moving.data(), moving.data() + moving.size());
-    DrawCasters(s.shadowFbo, false, viewProj, res);
-    light.shadowTexture = s.shadowTex;
   }
 
   const Mat4 bias = glm::translate(Mat4(1), Vec3(0.5f)) * glm::scale(Mat4(1), Vec3(0.5f));

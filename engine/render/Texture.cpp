@@ -15,6 +15,12 @@ std::shared_ptr<Texture> Texture::FromPixels(int w, int h, std::vector<std::uint
   return t;
 }
 
+std::shared_ptr<Texture> Texture::FromCoverage(int w, int h, std::vector<std::uint8_t> alpha, std::string path) {
+  auto t = FromPixels(w, h, std::move(alpha), std::move(path));
+  t->channels = 1;
+  return t;
+}
+
 std::shared_ptr<Texture> Texture::CreateRenderTarget(int w, int h, std::string name) {
   auto t = std::make_shared<Texture>();
   t->width = w;
@@ -32,10 +38,21 @@ Vec4 Texture::UVRect(int x, int y, int w, int h) const {
 }
 
 glm::u8vec4 Texture::PixelAt(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
-  const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
-  if (i + 3 >= pixels.size()) return glm::u8vec4(0);
+  if (x < 0 || y < 0 || x >= width || y >= height || !hasPixels()) return glm::u8vec4(0);
+  const size_t i =
+      (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(channels);
+  if (channels == 1) return glm::u8vec4(255, 255, 255, pixels[i]);
   return glm::u8vec4(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]);
+}
+
+bool Texture::EnsurePixels() {
+  if (hasPixels()) return true;
+  return pixelsReloadable() && reloadPixels(*this) && hasPixels();
+}
+
+bool Texture::hasPixels() const {
+  return width > 0 && height > 0 && (channels == 1 || channels == 4) &&
+         pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels);
 }
 
 }  // namespace engine

@@ -95,14 +95,6 @@ FontFace* LoadFace(const std::string& file, int index) {
     f->ascender = 0.8f * f->unitsPerEm;
     f->descender = -0.2f * f->unitsPerEm;
   }
-  if (s.ft) {
-    FT_Face ftFace = nullptr;
-    if (FT_New_Face(s.ft, file.c_str(), index, &ftFace) == 0) {
-      f->ft = ftFace;
-    } else {
-      Debug::Log("Fonts: FreeType cannot open " + file + "; its glyphs are measured but not drawn");
-    }
-  }
   FontFace* raw = f.get();
   s.faces[key] = std::move(f);
   return raw;
@@ -179,7 +171,18 @@ bool IsIgnorable(char32_t cp) {
 
 FontFace::~FontFace() {
   if (hb) hb_font_destroy(hb);
-  if (ft) FT_Done_Face(ft);
+  if (ft_) FT_Done_Face(ft_);
+}
+
+FT_FaceRec_* FontFace::FreeType() {
+  if (ftTried_) return ft_;
+  ftTried_ = true;
+  auto& s = S();
+  if (s.ft && FT_New_Face(s.ft, file.c_str(), index, &ft_) != 0) {
+    ft_ = nullptr;
+    Debug::Log("Fonts: FreeType cannot open " + file + "; its glyphs are measured but not drawn");
+  }
+  return ft_;
 }
 
 bool FontFace::HasGlyph(char32_t cp) const { return GlyphIndex(cp) != 0; }

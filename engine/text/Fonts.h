@@ -31,11 +31,17 @@ struct FontFace {
   // Font units; descender is negative.
   float ascender = 800, descender = -200, lineGap = 0;
   hb_font_t* hb = nullptr;       // scaled to unitsPerEm: positions come out in font units
-  FT_FaceRec_* ft = nullptr;     // rasterising only (see GlyphAtlas)
   int lastPixelSize = 0;         // FreeType size last set, to skip redundant calls
 
+  // The FreeType face for rasterising (see GlyphAtlas), opened on the first glyph drawn: a chain
+  // holds a dozen fallback faces, most of which only ever measure; null when it cannot open.
+  FT_FaceRec_* FreeType();
   bool HasGlyph(char32_t cp) const;
   std::uint32_t GlyphIndex(char32_t cp) const;  // 0 when missing
+
+ private:
+  FT_FaceRec_* ft_ = nullptr;
+  bool ftTried_ = false;
 };
 
 // A family plus its per-code-point fallbacks, in the order tried.

@@ -44,10 +44,9 @@ AtlasState& S() {
 }
 
 std::shared_ptr<Texture> NewPageTexture(int index) {
-  std::vector<std::uint8_t> px(static_cast<size_t>(GlyphAtlas::kPageSize) * GlyphAtlas::kPageSize * 4, 0);
-  for (size_t i = 0; i < px.size(); i += 4) px[i] = px[i + 1] = px[i + 2] = 255;
-  auto t = Texture::FromPixels(GlyphAtlas::kPageSize, GlyphAtlas::kPageSize, std::move(px),
-                               "GlyphAtlas/" + std::to_string(index));
+  std::vector<std::uint8_t> coverage(static_cast<size_t>(GlyphAtlas::kPageSize) * GlyphAtlas::kPageSize, 0);
+  auto t = Texture::FromCoverage(GlyphAtlas::kPageSize, GlyphAtlas::kPageSize, std::move(coverage),
+                                 "GlyphAtlas/" + std::to_string(index));
   t->linearFilter = true;
   return t;
 }
@@ -90,7 +89,7 @@ AtlasGlyph GlyphAtlas::Get(FontFace* face, std::uint32_t glyph, int pixelSize) {
   const Key key{face, glyph, pixelSize};
   if (auto it = s.glyphs.find(key); it != s.glyphs.end()) return it->second;
   AtlasGlyph g;
-  FT_Face ft = face ? reinterpret_cast<FT_Face>(face->ft) : nullptr;
+  FT_Face ft = face ? face->FreeType() : nullptr;
   if (!ft) return s.glyphs.emplace(key, g).first->second;
   if (face->lastPixelSize != pixelSize) {
     if (FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(pixelSize)) != 0) return s.glyphs.emplace(key, g).first->second;
@@ -126,7 +125,7 @@ AtlasGlyph GlyphAtlas::Get(FontFace* face, std::uint32_t glyph, int pixelSize) {
         a = src[c];
       else if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
         a = (src[c >> 3] & (0x80 >> (c & 7))) ? 255 : 0;
-      px[(static_cast<size_t>(y + r) * kPageSize + static_cast<size_t>(x + c)) * 4 + 3] = a;
+      px[static_cast<size_t>(y + r) * kPageSize + static_cast<size_t>(x + c)] = a;
     }
   }
   page->tex->version += 1;

@@ -1,8 +1,9 @@
 #pragma once
-// Rasterised glyphs packed into shared atlas textures (white RGB, coverage in alpha), so a screen
-// of labels draws with a handful of textures. Glyphs are rasterised on first use at the pixel size
-// the canvas is shown at; when every page is full the atlas starts over (labels look their glyphs
-// up every frame and copy what they get, so nothing holds a dropped entry).
+// Rasterised glyphs packed into shared atlas textures (one coverage channel, drawn as white with
+// it as alpha), so a screen of labels draws with a handful of textures. Glyphs are rasterised on
+// first use at the pixel size the canvas is shown at; when every page is full the atlas starts
+// over (labels look their glyphs up every frame and copy what they get, so nothing holds a
+// dropped entry).
 #include <cstdint>
 #include <memory>
 

@@ -109,8 +109,9 @@ void Image::SetFillAmount(float v) { fillAmount = std::isfinite(v) ? std::clamp(
 
 std::shared_ptr<Texture> Image::DrawTexture(const std::shared_ptr<Sprite>& s) {
   if (!s || !s->texture) return nullptr;
-  if (material.empty() || !IsGrayMaterial(material) || s->texture->pixels.empty()) return s->texture;
+  if (material.empty() || !IsGrayMaterial(material) || s->texture->channels != 4) return s->texture;
   if (gray_ && graySource_.lock() == s->texture && grayVersion_ == s->texture->version) return gray_;
+  if (!s->texture->EnsurePixels()) return s->texture;
   const auto& src = s->texture->pixels;
   std::vector<std::uint8_t> px(src.size());
   for (size_t i = 0; i + 3 < src.size(); i += 4) {

@@ -2,17 +2,24 @@
 // desktop GL 3.3 and through GLES 3.0, read back and checked where something must be visible.
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "engine/Engine.h"
 #include "engine/Log.h"
 #include "engine/Node.h"
+#include "engine/Resources.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/Picture.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/Renderer.h"
 
@@ -258,6 +265,21 @@ TEST_P(RenderTest, ARedrawnShadowMapIsDrawnOverFramesWhileTheLastOneServes) {
   Shot();
   EXPECT_TRUE(Renderer::lastStats().shadowMapReused);
 
+  // The box drives while the next redraw is spread: neither the map that serves meanwhile nor
+  // the one that takes over keeps a shadow where the box has been.
+  Light::All().front()->node()->SetEulerAngles(Vec3(55, 60, 0));
+  for (int i = 0; i < 20; ++i) {
+    box_->SetPosition(Vec3(-0.5f * static_cast<float>(i), 1, 0));
+    Shot();
+    if (!Renderer::lastStats().shadowMapPending && i > 0) break;
+  }
+  box_->SetPosition(Vec3(-9, 1, 0));
+  Shot();
+  auto moved = Shot();
+  const float litNow = Luma(At(*moved, cam, Vec3(3, 0, -3)));
+  for (float x : {1.5f, 0.5f, -1.0f})
+    EXPECT_GT(Luma(At(*moved, cam, Vec3(x, 0, 0.4f))), litNow * 0.9f) << "a stale shadow at x " << x;
+
   // A sun that turns every frame cannot wait for a spread redraw: a new map still takes over
   // within three frames.
   int completed = 0;
@@ -323,6 +345,61 @@ TEST_P(RenderTest, ATilingTextureFarAwayShowsTheAverageOfItsTexels) {
   EXPECT_GT(c.z, 60);
   EXPECT_NEAR(c.x, c.z, 40) << "red and blue in equal parts";
   EXPECT_LT(c.y, 30);
+}
+
+TEST_P(RenderTest, APictureFromAFileGivesUpItsPixelsOnceDrawnAndReadsThemAgainWhenNeeded) {
+  // A picture file, red above blue; one card shows it whole, another tiles it far away.
+  const auto dir = std::filesystem::temp_directory_path() / ("curbside-render-pictures-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "Textures");
+  std::vector<std::uint8_t> px(64 * 64 * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    const bool top = i < px.size() / 2;
+    px[i] = top ? 255 : 0;
+    px[i + 2] = top ? 0 : 255;
+    px[i + 3] = 255;
+  }
+  std::ofstream(dir / "Textures" / "Halves.png", std::ios::binary) << Picture::EncodePng(64, 64, px.data());
+  Resources::SetOverlay(dir);
+  Picture::ClearCache();
+  auto picture = Picture::Load("Textures/Halves");
+  ASSERT_TRUE(picture && picture->hasPixels());
+  Camera* cam = AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+  auto whole = Mat(Vec4(1), true);
+  whole->texture = picture;
+  AddCard("Whole", Vec4(1), Vec3(-2, 0, 0), 3)->GetComponent<MeshRenderer>()->SetMaterial(whole);
+  auto expectHalves = [&](const Texture& shot) {
+    EXPECT_RGB_NEAR(At(shot, cam, Vec3(-2, 0.7f, 0)), 255, 0, 0, 2);
+    EXPECT_RGB_NEAR(At(shot, cam, Vec3(-2, -0.7f, 0)), 0, 0, 255, 2);
+  };
+  expectHalves(*Shot());
+  EXPECT_TRUE(picture->pixels.empty()) << "uploaded, the CPU copy goes";
+
+  // Tiled, it needs mipmaps made from its pixels: they are read again, and given up again.
+  auto tiled = Mat(Vec4(1), true);
+  tiled->texture = picture;
+  tiled->scale = Vec2(16);
+  AddCard("Tiled", Vec4(1), Vec3(2, 0, 0), 1)->GetComponent<MeshRenderer>()->SetMaterial(tiled);
+  const auto far = At(*Shot(), cam, Vec3(2, 0, 0));
+  EXPECT_NEAR(far.x, far.z, 40) << "the mipmaps average red and blue";
+  EXPECT_GT(far.x, 60);
+  EXPECT_TRUE(picture->pixels.empty());
+
+  // A new context uploads it again from the file.
+  Window::Close();
+  std::string err;
+  ASSERT_TRUE(Window::OpenOffscreen(kW, kH, &err)) << err;
+  expectHalves(*Shot());
+  EXPECT_TRUE(picture->pixels.empty());
+
+  // Its file gone, the next context has no pixels for it: one log line, the card plain white.
+  Resources::SetOverlay("");
+  std::filesystem::remove_all(dir);
+  Window::Close();
+  ASSERT_TRUE(Window::OpenOffscreen(kW, kH, &err)) << err;
+  const size_t before = Log::All().size();
+  EXPECT_RGB_NEAR(At(*Shot(), cam, Vec3(-2, 0.7f, 0)), 255, 255, 255, 2);
+  EXPECT_TRUE(LoggedSince(before, "Textures/Halves"));
+  Picture::ClearCache();
 }
 
 std::shared_ptr<Mesh> OneTriangle() {
@@ -507,6 +584,53 @@ TEST_P(RenderTest, UIDrawListIsDrawnOnTopInCanvasUnits) {
   EXPECT_RGB_NEAR(wide->PixelAt(10, kH - 10), 0, 255, 255, 1);
   // Canvas x counts from the left edge: the quad around x = 640 units sits at 160 pixels, left of centre.
   EXPECT_RGB_NEAR(wide->PixelAt(160, 90), 255, 0, 255, 1);
+}
+
+TEST_P(RenderTest, AWindowFrameWithoutMultisamplingIsTheSamePictureDrawnStraightIntoTheWindow) {
+  Stage();
+  RenderSettings::msaaSamples = 0;
+  auto shot = Shot();
+  Renderer::RenderFrame(true);
+  Renderer::Finish();
+  std::vector<std::uint8_t> window(static_cast<size_t>(kW) * kH * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+  RenderSettings::msaaSamples = -1;
+  ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // The window's rows go upwards; the box in front of the ground shows only with a depth test.
+  int differing = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const std::uint8_t* w = &window[(static_cast<size_t>(kH - 1 - y) * kW + static_cast<size_t>(x)) * 4];
+      const auto s = shot->PixelAt(x, y);
+      differing += std::abs(w[0] - s.x) > 1 || std::abs(w[1] - s.y) > 1 || std::abs(w[2] - s.z) > 1;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(Centre(*shot).x, 2 * Centre(*shot).y) << "the red box";
+}
+
+TEST_P(RenderTest, ACoverageTextureDrawsAsItsTintWithTheCoverageAsAlpha) {
+  // Top row full coverage, bottom row 40 per cent (rows of an odd byte count); over the black
+  // clear the tint shows scaled by the coverage.
+  auto cover = Texture::FromCoverage(3, 2, {255, 255, 255, 102, 102, 102});
+  cover->linearFilter = false;
+  UIDrawList ui;
+  const Vec2 full[4] = {{0, 0}, {1280, 0}, {1280, 720}, {0, 720}};
+  const Vec2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  ui.AddQuad(full, uv, Vec4(1, 0.5f, 0, 1), cover);
+  Renderer::SetUIDrawListProvider([&ui]() -> const UIDrawList& { return ui; });
+  auto t = Shot();
+  EXPECT_RGB_NEAR(t->PixelAt(kW / 6, kH / 4), 255, 128, 0, 2);
+  EXPECT_RGB_NEAR(t->PixelAt(kW * 5 / 6, kH * 3 / 4), 102, 51, 0, 2);
+  EXPECT_EQ(cover->PixelAt(2, 1), glm::u8vec4(255, 255, 255, 102));
+
+  // Changed coverage (as a glyph page gains glyphs) is uploaded again.
+  cover->pixels[4] = 255;
+  cover->version += 1;
+  t = Shot();
+  EXPECT_RGB_NEAR(t->PixelAt(kW / 2, kH * 3 / 4), 255, 128, 0, 2);
+  EXPECT_RGB_NEAR(t->PixelAt(kW / 6, kH * 3 / 4), 102, 51, 0, 2);
 }
 
 TEST_P(RenderTest, CameraTextureShownByTheUIKeepsItsOrientation) {
