@@ -56,6 +56,18 @@ void ExpectSameLists(const GSE_MainClass& a, const GSE_MainClass& b) {
   }
 }
 
+// The document read straight and after a leading blank (off the writer's compact form), each as
+// the tree reading reads it.
+void ExpectReadAsTheTreeReadsIt(const char* name, const std::string& doc) {
+  SCOPED_TRACE(name);
+  GSE_MainClass read, byEvents, byTree;
+  const bool ok = ReadByTree(doc, byTree);
+  EXPECT_EQ(ReadMapDocument(doc, read, "t"), ok);
+  ExpectSameLists(read, byTree);
+  EXPECT_EQ(ReadMapDocument(" " + doc, byEvents, "t"), ok);
+  ExpectSameLists(byEvents, byTree);
+}
+
 const std::string kT9 = "[1,2,3,4,5,6,10,10,10]";
 
 std::string Nested(int depth) {
@@ -102,15 +114,7 @@ TEST(MapReaderTest, KeepsWhatTheTreeReadingKeeps) {
       {"nested past the bound", R"({"InGameObject":[{"Name":"a","Extra":)" + Nested(16) + R"(,"Transform":)" + kT9 + "}]}"},
       {"bytes after a NUL", good + std::string("\0{]", 3)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    GSE_MainClass read, byEvents, byTree;
-    const bool ok = ReadByTree(c.doc, byTree);
-    EXPECT_EQ(ReadMapDocument(c.doc, read, "t"), ok);
-    ExpectSameLists(read, byTree);
-    EXPECT_EQ(ReadMapDocument(" " + c.doc, byEvents, "t"), ok);
-    ExpectSameLists(byEvents, byTree);
-  }
+  for (const Case& c : cases) ExpectReadAsTheTreeReadsIt(c.name, c.doc);
   engine::Log::Drain();
 }
 
@@ -152,15 +156,7 @@ TEST(MapReaderTest, TheWritersCompactFormAndTextsJustOffIt) {
       {"a NUL after the end", written + std::string(1, '\0')},
       {"cut short", written.substr(0, written.size() - 1)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    GSE_MainClass read, byEvents, byTree;
-    const bool ok = ReadByTree(c.doc, byTree);
-    EXPECT_EQ(ReadMapDocument(c.doc, read, "t"), ok);
-    ExpectSameLists(read, byTree);
-    EXPECT_EQ(ReadMapDocument(" " + c.doc, byEvents, "t"), ok);
-    ExpectSameLists(byEvents, byTree);
-  }
+  for (const Case& c : cases) ExpectReadAsTheTreeReadsIt(c.name, c.doc);
   GSE_MainClass again;
   ASSERT_TRUE(ReadMapDocument(written, again, "t"));
   ExpectSameLists(again, doc);
