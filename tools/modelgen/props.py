@@ -60,11 +60,14 @@ def coin(detail=world.NEAR):
         cols = [GOLD, GOLD_DARK, GOLD_DARK, GOLD_LIGHT, GOLD, GOLD_DARK, GOLD, GOLD_LIGHT, GOLD_DARK, GOLD_DARK, GOLD]
         lathe(m, f, prof, 20, cols)
     elif detail == world.FAR:
-        prof = [(-0.05, 0.0), (-0.05, 0.34), (-0.06, 0.4), (-0.055, r), (0.055, r), (0.06, 0.4), (0.05, 0.34),
-                (0.05, 0.0)]
+        # Fewer sides, widened to the near coin's breadth across the flats.
+        k = math.cos(math.pi / 20) / math.cos(math.pi / 12)
+        prof = [(-0.05, 0.0), (-0.05, 0.34 * k), (-0.06, 0.4 * k), (-0.055, r * k), (0.055, r * k), (0.06, 0.4 * k),
+                (0.05, 0.34 * k), (0.05, 0.0)]
         lathe(m, f, prof, 12, [GOLD, GOLD_LIGHT, GOLD, GOLD_DARK, GOLD, GOLD_LIGHT, GOLD])
     else:
-        lathe(m, f, [(-0.055, 0.0), (-0.055, r), (0.055, r), (0.055, 0.0)], 8, [GOLD, GOLD_DARK, GOLD])
+        k = math.cos(math.pi / 20) / math.cos(math.pi / 8)
+        lathe(m, f, [(-0.055, 0.0), (-0.055, r * k), (0.055, r * k), (0.055, 0.0)], 8, [GOLD, GOLD_DARK, GOLD])
     star = [(math.sin(2 * math.pi * k / 10) * (0.22 if k % 2 == 0 else 0.09),
              math.cos(2 * math.pi * k / 10) * (0.22 if k % 2 == 0 else 0.09)) for k in range(10)]
     for sz in (-1, 1):
