@@ -277,23 +277,36 @@ def write_plane(out):
     out.json('Prefabs/Ingame/Plane/Ground', T.node('Ground', components=[
         T.mesh_renderer('Models/Plane/Ground', [MAT + 'Ground_Asphalt', VC]),
         T.box_collider((0, -0.1, 0), (30, 0.2, 30)), behaviour('PlatData', status='ground')]))
+    def with_far(path, far_mesh, distance):
+        renderer = T.mesh_renderer(path, [VC])
+        renderer['fields'].update(lodMesh=out.mesh(path + '_Far', far_mesh), lodDistance=distance)
+        return renderer
+
     for name, length in (('Wall', 30.0), ('Wall_Half', 15.0)):
-        out.mesh('Models/Plane/' + name, world.wall(length))
+        path = out.mesh('Models/Plane/' + name, world.wall(length))
         out.json('Prefabs/Ingame/Plane/' + name, T.node(name, components=[
-            T.mesh_renderer('Models/Plane/' + name, [VC]), T.box_collider((0, 1, 0), (length, 2, 0.5))]))
-    out.mesh('Models/Plane/Fence', world.fence())
+            with_far(path, world.wall(length, far=True), world.WALL_FAR_DISTANCE),
+            T.box_collider((0, 1, 0), (length, 2, 0.5))]))
+    path = out.mesh('Models/Plane/Fence', world.fence())
     out.json('Prefabs/Ingame/Plane/Fence', T.node('Fence', components=[
-        T.mesh_renderer('Models/Plane/Fence', [VC]), T.box_collider((0, 0.9, 0), (30, 1.8, 0.25))]))
+        with_far(path, world.fence(far=True), world.FENCE_FAR_DISTANCE), T.box_collider((0, 0.9, 0), (30, 1.8, 0.25))]))
 
 
 def write_deco(out):
     for name, fn in world.DECOS.items():
         d = fn()
+        far, distant = fn(world.FAR), fn(world.DISTANT)
+        if far.colliders != d.colliders or distant.colliders != d.colliders:
+            raise SystemExit(name + ': the coarser forms moved a collider')
         path = out.mesh('Models/Deco/' + name, d.m)
+        renderer = T.mesh_renderer(path, [VC, MAT + 'Grass'])
+        renderer['fields'].update(
+            lodMesh=out.mesh('Models/Deco/' + name + '_Far', far.m), lodDistance=world.DECO_FAR_DISTANCE,
+            distantMesh=out.mesh('Models/Deco/' + name + '_Distant', distant.m),
+            distantDistance=world.DECO_DISTANT_DISTANCE)
         kids = [T.node(cname, components=[T.bounds_collider(lo, hi)]) for cname, lo, hi in d.colliders]
         out.json('Prefabs/Ingame/Deco/' + name,
-                 T.node(name, components=[T.mesh_renderer(path, [VC, MAT + 'Grass']), behaviour('OutAreaObject')],
-                        children=kids))
+                 T.node(name, components=[renderer, behaviour('OutAreaObject')], children=kids))
 
 
 def behaviour(cls, **fields):
@@ -323,10 +336,17 @@ def write_objects(out):
     for item_type, (name, mesh) in enumerate((('Item_Coin', props.coin()), ('Item_Life', props.heart()),
                                               ('Item_Star', props.star()))):
         path = out.mesh('Models/Object/' + name, mesh)
+        renderer = T.mesh_renderer(path, [MAT + 'Item_Glow'])
+        if name == 'Item_Coin':
+            renderer['fields'].update(
+                lodMesh=out.mesh('Models/Object/Item_Coin_Far', props.coin(world.FAR)),
+                lodDistance=props.COIN_FAR_DISTANCE,
+                distantMesh=out.mesh('Models/Object/Item_Coin_Distant', props.coin(world.DISTANT)),
+                distantDistance=props.COIN_DISTANT_DISTANCE)
         out.json('Prefabs/Ingame/Object/' + name, T.node(name, components=[
             T.box_collider((0, 1, 0), (1.4, 2, 1.4), trigger=True), behaviour('ItemObject', type=item_type)], children=[
             T.node('Model', position=(0, 1.0, 0), components=[
-                T.mesh_renderer(path, [MAT + 'Item_Glow']),
+                renderer,
                 behaviour('Animation', spin=[0, 90, 0], bobHeight=0.12, bobPeriod=2)]),
             shadow((0.9, 0.9))]))
     simple(out, 'Cart', props.cart(), ((-0.31, 0.0, -0.48), (0.31, 1.12, 0.52)), kids=[shadow((0.8, 1.1))],

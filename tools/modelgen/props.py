@@ -42,15 +42,32 @@ def shade_fn(base):
 
 # -- pickups -------------------------------------------------------------------------------------
 
-def coin():
-    """A gold coin standing upright, facing +z, centred on the origin; a star on both faces."""
+# A coin is 0.9 m across: about 45 pixels at 12 m, where twelve sides read as round; at 24 m it is a
+# gold dot with a star.
+COIN_FAR_DISTANCE = 12.0
+COIN_DISTANT_DISTANCE = 24.0
+
+
+def coin(detail=world.NEAR):
+    """A gold coin standing upright, facing +z, centred on the origin; a star on both faces. The far
+    form keeps the raised rim with fewer sides; the distant one is a plain disc with the stars."""
     m = Mesh()
     f = Frame((0, 0, 0), (0, 0, 1), (0, 1, 0), (-1, 0, 0))  # lathe axis along z
     r = 0.45
-    prof = [(-0.05, 0.0), (-0.05, 0.3), (-0.035, 0.32), (-0.035, 0.37), (-0.06, 0.4), (-0.055, r), (0.055, r),
-            (0.06, 0.4), (0.035, 0.37), (0.035, 0.32), (0.05, 0.3), (0.05, 0.0)]
-    cols = [GOLD, GOLD_DARK, GOLD_DARK, GOLD_LIGHT, GOLD, GOLD_DARK, GOLD, GOLD_LIGHT, GOLD_DARK, GOLD_DARK, GOLD]
-    lathe(m, f, prof, 20, cols)
+    if detail == world.NEAR:
+        prof = [(-0.05, 0.0), (-0.05, 0.3), (-0.035, 0.32), (-0.035, 0.37), (-0.06, 0.4), (-0.055, r), (0.055, r),
+                (0.06, 0.4), (0.035, 0.37), (0.035, 0.32), (0.05, 0.3), (0.05, 0.0)]
+        cols = [GOLD, GOLD_DARK, GOLD_DARK, GOLD_LIGHT, GOLD, GOLD_DARK, GOLD, GOLD_LIGHT, GOLD_DARK, GOLD_DARK, GOLD]
+        lathe(m, f, prof, 20, cols)
+    elif detail == world.FAR:
+        # Fewer sides, widened to the near coin's breadth across the flats.
+        k = math.cos(math.pi / 20) / math.cos(math.pi / 12)
+        prof = [(-0.05, 0.0), (-0.05, 0.34 * k), (-0.06, 0.4 * k), (-0.055, r * k), (0.055, r * k), (0.06, 0.4 * k),
+                (0.05, 0.34 * k), (0.05, 0.0)]
+        lathe(m, f, prof, 12, [GOLD, GOLD_LIGHT, GOLD, GOLD_DARK, GOLD, GOLD_LIGHT, GOLD])
+    else:
+        k = math.cos(math.pi / 20) / math.cos(math.pi / 8)
+        lathe(m, f, [(-0.055, 0.0), (-0.055, r * k), (0.055, r * k), (0.055, 0.0)], 8, [GOLD, GOLD_DARK, GOLD])
     star = [(math.sin(2 * math.pi * k / 10) * (0.22 if k % 2 == 0 else 0.09),
              math.cos(2 * math.pi * k / 10) * (0.22 if k % 2 == 0 else 0.09)) for k in range(10)]
     for sz in (-1, 1):

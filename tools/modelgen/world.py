@@ -81,7 +81,14 @@ def ground():
 
 # -- walls and fences ----------------------------------------------------------------------------
 
-def wall(length=30.0, height=2.0, thick=0.5):
+# The far wall looks the same from either side: its hazard blocks pass through the wall, where their
+# inner faces are hidden in the concrete, so one block paints both faces. The far fence's posts and
+# wires have fewer sides, which no one sees beyond a few metres.
+WALL_FAR_DISTANCE = 12.0
+FENCE_FAR_DISTANCE = 16.0
+
+
+def wall(length=30.0, height=2.0, thick=0.5, far=False):
     """A car-park wall along x, centred, standing on y = 0: pilasters, a cap and a hazard band."""
     m = Mesh()
     hl, ht = length / 2.0, thick / 2.0
@@ -98,12 +105,15 @@ def wall(length=30.0, height=2.0, thick=0.5):
         x0 = -hl + k * length / blocks
         x1 = x0 + length / blocks
         col = HAZARD_Y if k % 2 == 0 else HAZARD_K
+        if far:
+            box(m, (x0, 0.25, -ht - 0.012), (x1, 0.55, ht + 0.012), col)
+            continue
         for z0, z1 in ((-ht - 0.012, -ht + 0.01), (ht - 0.01, ht + 0.012)):
             box(m, (x0, 0.25, z0), (x1, 0.55, z1), col)
     return m
 
 
-def fence(length=30.0, height=1.8):
+def fence(length=30.0, height=1.8, far=False):
     """A mesh fence: posts every 2.5 m, top and bottom rails, and vertical wires as thin bars."""
     m = Mesh()
     hl = length / 2.0
@@ -112,23 +122,42 @@ def fence(length=30.0, height=1.8):
     n = int(round(length / 2.5))
     for k in range(n + 1):
         x = -hl + k * length / n
-        cylinder(m, Frame((x, 0.0, 0.0)), 0.05, height, 6, metal)
+        cylinder(m, Frame((x, 0.0, 0.0)), 0.05, height, 4 if far else 6, metal)
         cbox(m, (x, 0.1, 0.0), (0.22, 0.2, 0.22), CONCRETE)
     for y in (0.15, height - 0.05):
         cbox(m, (0.0, y, 0.0), (length, 0.05, 0.05), metal)
     bars = int(round(length / 0.25))
     for k in range(bars):
         x = -hl + (k + 0.5) * length / bars
-        cbox(m, (x, height / 2.0, 0.0), (0.018, height - 0.25, 0.018), wire)
+        if far:
+            cylinder(m, Frame((x, 0.125, 0.0)), 0.011, height - 0.25, 3, wire)
+        else:
+            cbox(m, (x, height / 2.0, 0.0), (0.018, height - 0.25, 0.018), wire)
     cbox(m, (0.0, height * 0.55, 0.0), (length, 0.02, 0.02), wire)
     return m
 
 
 # -- vegetation and street furniture -------------------------------------------------------------
+# Each piece takes a detail level: NEAR, FAR or DISTANT. The coarser forms draw exactly the random
+# numbers the near one draws, so a cell built at any level has the same layout and colliders.
 
-def tree_round(m, x, z, rnd, y=0.12, scale=1.0):
+NEAR, FAR, DISTANT = 0, 1, 2
+
+
+def blob(m, rnd, center, radii, col, rings, segments, jitter, detail):
+    """A jittered ellipsoid. The jitter of every near point is drawn whatever the level; the coarser
+    forms reuse the first of those draws."""
+    draws = [rnd.random() for _ in range((rings - 1) * segments)]
+    if detail == FAR:
+        segments -= 1
+    elif detail == DISTANT:
+        segments = 5
+    ellipsoid(m, center, radii, col, rings=rings, segments=segments, jitter=lambda i: (draws[i] - 0.5) * jitter)
+
+
+def tree_round(m, x, z, rnd, y=0.12, scale=1.0, detail=NEAR):
     h = (2.0 + rnd.random() * 0.8) * scale
-    cylinder(m, Frame((x, y, z)), 0.14 * scale, h, 6, TRUNK, top_radius=0.1 * scale)
+    cylinder(m, Frame((x, y, z)), 0.14 * scale, h, (6, 5, 4)[detail], TRUNK, top_radius=0.1 * scale)
     greens = [(0.22, 0.5, 0.18, 1), (0.28, 0.56, 0.2, 1), (0.2, 0.44, 0.17, 1), (0.33, 0.6, 0.22, 1)]
     for k in range(3):
         a = rnd.random() * math.tau
@@ -136,49 +165,59 @@ def tree_round(m, x, z, rnd, y=0.12, scale=1.0):
         r = (1.25 - 0.2 * k + rnd.random() * 0.3) * scale
         cx, cz = x + math.cos(a) * d, z + math.sin(a) * d
         cy = y + h + (0.5 + 0.35 * k) * scale
-        ellipsoid(m, (cx, cy, cz), (r, r * 0.85, r), rnd.choice(greens), rings=3, segments=7,
-                  jitter=lambda i, rr=rnd: (rr.random() - 0.5) * 0.18)
+        blob(m, rnd, (cx, cy, cz), (r, r * 0.85, r), rnd.choice(greens), 3, 7, 0.18, detail)
 
 
-def tree_pine(m, x, z, rnd, y=0.12, scale=1.0):
+def tree_pine(m, x, z, rnd, y=0.12, scale=1.0, detail=NEAR):
     h = (0.8 + rnd.random() * 0.3) * scale
-    cylinder(m, Frame((x, y, z)), 0.13 * scale, h + 0.4, 6, TRUNK)
+    cylinder(m, Frame((x, y, z)), 0.13 * scale, h + 0.4, (6, 5, 4)[detail], TRUNK)
     col = (0.13 + rnd.random() * 0.05, 0.34 + rnd.random() * 0.08, 0.2, 1)
     base = y + h
     for k, (r, tall) in enumerate(((1.3, 1.9), (1.0, 1.6), (0.65, 1.3))):
-        cylinder(m, Frame((x, base + k * 0.95 * scale, z)), r * scale, tall * scale, 7, shade(col, 1 + 0.08 * k),
+        cylinder(m, Frame((x, base + k * 0.95 * scale, z)), r * scale, tall * scale, (7, 6, 5)[detail],
+                 shade(col, 1 + 0.08 * k),
                  top_radius=0.0, phase=0.25 * k)
 
 
-def bush(m, x, z, rnd, y=0.12, r=0.6):
+def bush(m, x, z, rnd, y=0.12, r=0.6, detail=NEAR):
     cols = [(0.2, 0.45, 0.16, 1), (0.26, 0.5, 0.2, 1), (0.18, 0.4, 0.18, 1)]
-    ellipsoid(m, (x, y + r * 0.5, z), (r, r * 0.75, r * (0.9 + rnd.random() * 0.3)), rnd.choice(cols), rings=3,
-              segments=6, jitter=lambda i, rr=rnd: (rr.random() - 0.5) * 0.2)
+    blob(m, rnd, (x, y + r * 0.5, z), (r, r * 0.75, r * (0.9 + rnd.random() * 0.3)), rnd.choice(cols), 3, 6, 0.2,
+         detail)
     if rnd.random() < 0.4:
         # A few flowers on top.
         fc = rnd.choice([(0.95, 0.85, 0.2, 1), (0.9, 0.35, 0.45, 1), (0.95, 0.95, 0.95, 1)])
         for k in range(3):
             a = rnd.random() * math.tau
-            cbox(m, (x + math.cos(a) * r * 0.5, y + r * 1.18, z + math.sin(a) * r * 0.5), (0.12, 0.06, 0.12), fc)
+            c = (x + math.cos(a) * r * 0.5, y + r * 1.18, z + math.sin(a) * r * 0.5)
+            if detail == NEAR:
+                cbox(m, c, (0.12, 0.06, 0.12), fc)
+            elif detail == FAR:
+                # A low pyramid: the same spot of colour from a few metres off.
+                hull(m, [(c[0] + sx * 0.06, c[1] - 0.03, c[2] + sz * 0.06) for sx in (-1, 1) for sz in (-1, 1)] +
+                     [(c[0], c[1] + 0.03, c[2])], fc)
 
 
-def lamp_post(m, x, z, y=0.12, facing=0.0):
+def lamp_post(m, x, z, y=0.12, facing=0.0, detail=NEAR):
     """A car-park light: pole, arm towards `facing` (a turn about y) and a lamp head."""
     metal = (0.35, 0.37, 0.4, 1)
-    cylinder(m, Frame((x, y, z)), 0.12, 0.4, 8, CONCRETE_DARK)
-    cylinder(m, Frame((x, y, z)), 0.07, 5.5, 8, metal, top_radius=0.05)
+    cylinder(m, Frame((x, y, z)), 0.12, 0.4, (8, 6, 4)[detail], CONCRETE_DARK)
+    cylinder(m, Frame((x, y, z)), 0.07, 5.5, (8, 5, 4)[detail], metal, top_radius=0.05)
     dx, dz = rot_y((0.0, 0.0, 1.0), facing)[0], rot_y((0.0, 0.0, 1.0), facing)[2]
-    for k in range(4):
-        t0, t1 = k * 0.3, (k + 1) * 0.3
-        cbox(m, (x + dx * (t0 + t1) / 2, y + 5.45, z + dz * (t0 + t1) / 2),
-             (0.08 + abs(dx) * 0.3, 0.06, 0.08 + abs(dz) * 0.3), metal)
+    if detail == NEAR:
+        for k in range(4):
+            t0, t1 = k * 0.3, (k + 1) * 0.3
+            cbox(m, (x + dx * (t0 + t1) / 2, y + 5.45, z + dz * (t0 + t1) / 2),
+                 (0.08 + abs(dx) * 0.3, 0.06, 0.08 + abs(dz) * 0.3), metal)
+    else:
+        # The arm in one piece over the same length.
+        cbox(m, (x + dx * 0.6, y + 5.45, z + dz * 0.6), (0.08 + abs(dx) * 1.2, 0.06, 0.08 + abs(dz) * 1.2), metal)
     hx, hz = x + dx * 1.2, z + dz * 1.2
     hull(m, [(hx + sx * 0.22, y + 5.42, hz + sz * 0.22) for sx in (-1, 1) for sz in (-1, 1)] +
          [(hx + sx * 0.15, y + 5.6, hz + sz * 0.15) for sx in (-1, 1) for sz in (-1, 1)], metal)
     cbox(m, (hx, y + 5.4, hz), (0.36, 0.04, 0.36), (1.0, 0.97, 0.85, 1))
 
 
-def bench(m, x, z, y=0.12, facing=0.0):
+def bench(m, x, z, y=0.12, facing=0.0, detail=NEAR):
     wood = (0.6, 0.42, 0.25, 1)
     metal = (0.25, 0.26, 0.28, 1)
 
@@ -188,13 +227,19 @@ def bench(m, x, z, y=0.12, facing=0.0):
 
     for px in (-0.7, 0.7):
         hull(m, [at(px + dx, py, pz) for dx in (-0.04, 0.04) for py in (0.0, 0.45) for pz in (-0.2, 0.2)], metal)
-    for k in range(3):
-        pz = -0.18 + k * 0.15
-        hull(m, [at(px, py, pz + dz) for px in (-0.9, 0.9) for py in (0.42, 0.47) for dz in (-0.06, 0.06)], wood)
-    for k in range(2):
-        py = 0.6 + k * 0.17
-        hull(m, [at(px, py + dy, 0.24 + dz) for px in (-0.9, 0.9) for dy in (-0.06, 0.06) for dz in (-0.02, 0.02)],
-             wood)
+    if detail == NEAR:
+        for k in range(3):
+            pz = -0.18 + k * 0.15
+            hull(m, [at(px, py, pz + dz) for px in (-0.9, 0.9) for py in (0.42, 0.47) for dz in (-0.06, 0.06)],
+                 wood)
+        for k in range(2):
+            py = 0.6 + k * 0.17
+            hull(m, [at(px, py + dy, 0.24 + dz) for px in (-0.9, 0.9) for dy in (-0.06, 0.06)
+                     for dz in (-0.02, 0.02)], wood)
+    else:
+        # Seat and back as one board each over the slats' extent.
+        hull(m, [at(px, py, pz) for px in (-0.9, 0.9) for py in (0.42, 0.47) for pz in (-0.24, 0.18)], wood)
+        hull(m, [at(px, py, pz) for px in (-0.9, 0.9) for py in (0.54, 0.83) for pz in (0.22, 0.26)], wood)
 
 
 # -- border cells ----------------------------------------------------------------------------------
@@ -207,9 +252,18 @@ HEDGE_Z0, HEDGE_Z1 = 0.6, 1.5   # hedge band, measured from the cell edge inward
 GRASS_TOP = 0.12
 
 
+# A cell's distance is taken from its middle, at least 15 m from the ground it borders: the far form
+# (kerbs without their small bevel, trees and bushes with a side fewer, one-piece lamp arms and
+# bench boards) is first seen with its kerb about 9 m off; the distant one (plain hedge boxes,
+# five-sided blobs, no flowers) beyond 40 m, where a whole cell is a strip at the horizon.
+DECO_FAR_DISTANCE = 24.0
+DECO_DISTANT_DISTANCE = 40.0
+
+
 class Deco:
-    def __init__(self, seed):
+    def __init__(self, seed, detail=NEAR):
         self.m = Mesh()
+        self.detail = detail
         self.rnd = random.Random(seed)
         self.colliders = []  # (name, center, size)
         self.busy = []       # (x, z, r): places already taken by kerbs, hedges, lamps
@@ -218,6 +272,8 @@ class Deco:
         return lambda p: rot_y(p, turn)
 
     def _box(self, turn, lo, hi, col, bevel=0.0, top_only=True):
+        if self.detail == DISTANT or (self.detail == FAR and bevel < 0.1):
+            bevel = 0.0  # a kerb's small bevel is under a pixel beyond the near range
         f = self._map(turn)
         a, b = f(lo), f(hi)
         lo2 = (min(a[0], b[0]), min(a[1], b[1]), min(a[2], b[2]))
@@ -296,9 +352,9 @@ class Deco:
             if not self.free(x, z, 2.2):
                 continue
             if rnd.random() < pines:
-                tree_pine(self.m, x, z, rnd, scale=0.9 + rnd.random() * 0.3)
+                tree_pine(self.m, x, z, rnd, scale=0.9 + rnd.random() * 0.3, detail=self.detail)
             else:
-                tree_round(self.m, x, z, rnd, scale=0.9 + rnd.random() * 0.35)
+                tree_round(self.m, x, z, rnd, scale=0.9 + rnd.random() * 0.35, detail=self.detail)
             self.busy.append((x, z, 2.2))
             placed += 1
         placed = 0
@@ -309,25 +365,25 @@ class Deco:
             r = 0.45 + rnd.random() * 0.35
             if not self.free(x, z, r + 0.2):
                 continue
-            bush(self.m, x, z, rnd, r=r)
+            bush(self.m, x, z, rnd, r=r, detail=self.detail)
             self.busy.append((x, z, r + 0.2))
             placed += 1
 
     def lamp(self, turn, x):
         """A light just behind the hedge of the -z border, its arm over the ground."""
         p = rot_y((x, 0.0, -H + HEDGE_Z1 + 0.55), turn)
-        lamp_post(self.m, p[0], p[2], facing=(turn + 180.0) % 360.0)
+        lamp_post(self.m, p[0], p[2], facing=(turn + 180.0) % 360.0, detail=self.detail)
         self.busy.append((p[0], p[2], 0.8))
 
     def bench(self, turn, x):
         p = rot_y((x, 0.0, -H + HEDGE_Z1 + 1.5), turn)
-        bench(self.m, p[0], p[2], facing=turn)
+        bench(self.m, p[0], p[2], facing=turn, detail=self.detail)
         self.busy.append((p[0], p[2], 1.2))
 
 
-def deco_1():
+def deco_1(detail=NEAR):
     """Straight border: ground on the -z side."""
-    d = Deco(101)
+    d = Deco(101, detail)
     d.grass(z0=-H + KERB_W)
     d.edge(0.0)
     d.lamp(0.0, -7.5)
@@ -337,9 +393,9 @@ def deco_1():
     return d
 
 
-def deco_2():
+def deco_2(detail=NEAR):
     """Inner corner: ground on the -x and +z sides."""
-    d = Deco(202)
+    d = Deco(202, detail)
     d.grass(x0=-H + KERB_W, z1=H - KERB_W)
     # -x side: the -z border turned 90; +z side: turned 180, stopped short of the first one.
     d.edge(90.0)
@@ -350,10 +406,10 @@ def deco_2():
     return d
 
 
-def deco_3():
+def deco_3(detail=NEAR):
     """Filler: an island with kerbs and hedges all round, for cells with ground on opposite or three
     and more sides."""
-    d = Deco(303)
+    d = Deco(303, detail)
     d.grass(-H + KERB_W, -H + KERB_W, H - KERB_W, H - KERB_W)
     d.edge(0.0, -H, H - KERB_W, -H, H - HEDGE_Z1 - 0.02)
     d.edge(90.0, -H, H - KERB_W, -H, H - HEDGE_Z1 - 0.02)
@@ -365,18 +421,18 @@ def deco_3():
     return d
 
 
-def deco_side1():
+def deco_side1(detail=NEAR):
     """Outer corner: ground only at the (-x, -z) diagonal."""
-    d = Deco(404)
+    d = Deco(404, detail)
     d.grass()
     d.corner(0.0)
     d.scatter(7, 12)
     return d
 
 
-def deco_side2():
+def deco_side2(detail=NEAR):
     """Corner filler (ground at several diagonals): corner pieces at every corner."""
-    d = Deco(505)
+    d = Deco(505, detail)
     d.grass()
     for turn in (0.0, 90.0, 180.0, 270.0):
         d.corner(turn)
