@@ -64,6 +64,8 @@ class MeshRenderer : public Component {
   Tier TierAt(float distance, float range) const;
   // The mesh of a drawn tier: the near mesh, or a farther form when it is set and loads.
   const std::shared_ptr<Mesh>& TierMesh(Tier t);
+  // The farthest tier this renderer has a switch distance for (what throws its shadow).
+  Tier FarthestTier() const { return distantDistance > 0 ? kDistant : lodDistance > 0 ? kFar : kNear; }
   // The material drawn for `submesh` (the fallback when none resolves).
   const std::shared_ptr<Material>& GetMaterial(size_t submesh);
   const std::vector<std::shared_ptr<Material>>& sharedMaterials();

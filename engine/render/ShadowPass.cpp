@@ -170,9 +170,7 @@ bool RenderShadowMap(Camera& cam, FrameLight& light, int triangleBudget, bool* d
     const bool inTarget = frustum.Intersects(mn, mx), inServing = servingFrustum.Intersects(mn, mx);
     if (!inTarget && !inServing) continue;
     // A shadow is soft and small on screen: the farthest form throws it.
-    const auto tier = r->distantDistance > 0 ? MeshRenderer::kDistant
-                      : r->lodDistance > 0   ? MeshRenderer::kFar
-                                             : MeshRenderer::kNear;
+    const auto tier = r->FarthestTier();
     if (tier != MeshRenderer::kNear)
       if (const auto& lod = r->TierMesh(tier); EnsureMesh(*lod)) mesh = lod;
     if (!EnsureMesh(*mesh)) continue;
