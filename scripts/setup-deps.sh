@@ -6,7 +6,7 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ clang pkg-config python3 \
   libgtest-dev libgmock-dev libbenchmark-dev \
-  nlohmann-json3-dev libglm-dev libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev \
+  nlohmann-json3-dev libglm-dev libsdl2-dev libsdl2-mixer-dev \
   libbullet-dev libepoxy-dev libwebp-dev libpng-dev libjpeg62-turbo-dev libstb-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev libthai0 \
   libcurl4-openssl-dev libclang-rt-14-dev valgrind libompl-dev \
   vorbis-tools python3-matplotlib iso-flags-png-320x240 \

@@ -2,7 +2,10 @@
 // bound that protects the game from what a server sends.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+#include <dlfcn.h>
 
 #include "engine/Engine.h"
 #include "engine/net/Http.h"
@@ -116,6 +119,25 @@ TEST(Http, ARequestDroppedInFlightLeavesNothingBehind) {
   }
   EXPECT_EQ(HttpRequest::inFlight(), 0u);
   engine::Engine::Frame();
+}
+
+// libcurl and its TLS libraries are megabytes of memory: a play that fetches nothing never loads
+// them. Run in a fresh process of its own, so no earlier test has loaded the library.
+TEST(HttpLibrary, IsLoadedAtTheFirstRequestOnly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto loaded = [] { return dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+        if (loaded()) std::exit(2);
+        for (int i = 0; i < 5; ++i) engine::Engine::Frame();
+        if (loaded() || HttpRequest::inFlight() != 0) std::exit(3);
+        LoopbackServer server;
+        server.Set("/doc", Answer{200, "{}"});
+        auto req = HttpRequest::Get(server.Url("/doc"));
+        if (!loaded()) std::exit(4);
+        std::exit(FramesUntil([&] { return req->done(); }) && req->ok() ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
