@@ -205,6 +205,10 @@ bool EnsureMesh(Mesh& m) {
   auto& s = S();
   if (m.glVao && m.uploadedVersion == m.version) return true;
   if (s.badMeshes.count(&m)) return false;
+  if (!m.EnsureArrays()) {
+    s.badMeshes.insert(&m);
+    return false;
+  }
   std::string err;
   if (!m.Validate(&err)) {
     Log::Write("Renderer: mesh " + m.path + " cannot be drawn: " + err);
@@ -242,6 +246,8 @@ bool EnsureMesh(Mesh& m) {
                GL_STATIC_DRAW);
   glBindVertexArray(0);
   m.uploadedVersion = m.version;
+  // The GPU holds the copy that is drawn; the file holds the arrays for whoever needs them again.
+  m.ReleaseArrays();
   return true;
 }
 

@@ -135,6 +135,21 @@ std::shared_ptr<Mesh> Mesh::FromJson(const Json& j, const std::string& name, std
   return m;
 }
 
+namespace {
+// The mesh in the file of `path`; null with the reason when it does not read.
+std::shared_ptr<Mesh> ReadMeshFile(const std::string& path, std::string* why) {
+  auto bytes = Resources::ReadBytes(path, {".mesh"});
+  if (!bytes) {
+    *why = "the file cannot be read";
+    return nullptr;
+  }
+  auto json = ParseJson(*bytes, why);
+  std::shared_ptr<Mesh> m = json ? Mesh::FromJson(*json, path, why) : nullptr;
+  if (!m && why->empty()) *why = "not JSON";
+  return m;
+}
+}  // namespace
+
 std::shared_ptr<Mesh> Mesh::Load(const std::string& path) {
   auto file = Resources::Find(path, {".mesh"});
   if (!file) {
@@ -144,18 +159,62 @@ std::shared_ptr<Mesh> Mesh::Load(const std::string& path) {
   const std::string key = file->string();
   auto& cache = Cache();
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  auto bytes = Resources::ReadBytes(path, {".mesh"});
-  if (!bytes) return nullptr;
   std::string err;
-  auto json = ParseJson(*bytes, &err);
-  std::shared_ptr<Mesh> m = json ? FromJson(*json, path, &err) : nullptr;
+  std::shared_ptr<Mesh> m = ReadMeshFile(path, &err);
   if (!m) {
-    Log::Write("Mesh: " + path + " is broken: " + (err.empty() ? "not JSON" : err));
+    Log::Write("Mesh: " + path + " is broken: " + err);
     cache[key] = nullptr;  // one log line per file, not one per frame
     return nullptr;
   }
+  m->fromFile_ = true;
   cache[key] = m;
   return m;
+}
+
+void Mesh::ReleaseArrays() {
+  if (!fromFile_ || arraysReleased_) return;
+  releasedVertices_ = positions.size();
+  releasedIndices_ = indices.size();
+  arraysReleased_ = true;
+  // swap, not clear: clear keeps the capacity
+  std::vector<Vec3>().swap(positions);
+  std::vector<Vec3>().swap(normals);
+  std::vector<Vec2>().swap(uvs);
+  std::vector<Vec4>().swap(colors);
+  std::vector<std::uint32_t>().swap(indices);
+}
+
+bool Mesh::EnsureArrays() {
+  if (!arraysReleased_) return true;
+  std::string why;
+  auto again = ReadMeshFile(path, &why);
+  // The submeshes, bounds and counts were handed out already: a file that changed meanwhile is
+  // not taken half.
+  auto sameShape = [&] {
+    if (again->positions.size() != releasedVertices_ || again->indices.size() != releasedIndices_ ||
+        again->submeshes.size() != submeshes.size())
+      return false;
+    for (size_t i = 0; i < submeshes.size(); ++i)
+      if (again->submeshes[i].firstIndex != submeshes[i].firstIndex ||
+          again->submeshes[i].indexCount != submeshes[i].indexCount)
+        return false;
+    return true;
+  };
+  if (again && !sameShape()) {
+    again = nullptr;
+    why = "the file changed since it was read";
+  }
+  if (!again) {
+    Log::Write("Mesh: " + path + " cannot be read again (" + why + "); it is not drawn");
+    return false;
+  }
+  positions = std::move(again->positions);
+  normals = std::move(again->normals);
+  uvs = std::move(again->uvs);
+  colors = std::move(again->colors);
+  indices = std::move(again->indices);
+  arraysReleased_ = false;
+  return true;
 }
 
 void Mesh::ClearCache() { Cache().clear(); }

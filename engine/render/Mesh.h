@@ -2,6 +2,8 @@
 // Triangle meshes: the ".mesh" resource format of docs/ASSETS.md, parsed once per file and
 // shared. Coordinates are the game's (x right, y up, z forward); a front face's right-handed
 // cross product (b - a) x (c - a) points outwards. Vertex colours multiply the material colour.
+// A mesh read from a file gives its arrays up once they are on the GPU (the file has them again
+// when they are needed: a lost context, code that reads them); see EnsureArrays.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,8 +41,16 @@ struct Mesh : Resource {
   unsigned glVao = 0, glVbo = 0, glIbo = 0;
   std::uint64_t uploadedVersion = 0;
 
-  size_t vertexCount() const { return positions.size(); }
-  size_t triangleCount() const { return indices.size() / 3; }
+  // Both hold after the arrays are given up.
+  size_t vertexCount() const { return arraysReleased_ ? releasedVertices_ : positions.size(); }
+  size_t triangleCount() const { return (arraysReleased_ ? releasedIndices_ : indices.size()) / 3; }
+  // The arrays of a mesh that gave them up, read from its file again; false (with a log line)
+  // when they are gone for good. Call it before reading the arrays of a mesh that may be drawn.
+  bool EnsureArrays();
+  // Frees the arrays of a mesh read from a file (the renderer does, after an upload); meshes
+  // made in memory keep theirs.
+  void ReleaseArrays();
+  bool arraysReleased() const { return arraysReleased_; }
   void RecalculateBounds();
   // One normal per vertex from the faces that use it (flat for meshes that do not share vertices).
   void RecalculateNormals();
@@ -59,6 +69,11 @@ struct Mesh : Resource {
   static std::shared_ptr<Mesh> Plane(const Vec2& size, const Vec4& color = Vec4(1));
 
   static inline void (*releaseGpu)(Mesh&) = nullptr;
+
+ private:
+  bool fromFile_ = false;  // `path` names the file the arrays can be read from again
+  bool arraysReleased_ = false;
+  size_t releasedVertices_ = 0, releasedIndices_ = 0;
 };
 
 }  // namespace engine

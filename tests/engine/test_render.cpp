@@ -402,6 +402,62 @@ TEST_P(RenderTest, APictureFromAFileGivesUpItsPixelsOnceDrawnAndReadsThemAgainWh
   Picture::ClearCache();
 }
 
+TEST_P(RenderTest, AMeshFromAFileGivesUpItsArraysOnceDrawnAndReadsThemAgainWhenNeeded) {
+  // A red square facing the camera, in a mesh file of its own.
+  const auto dir = std::filesystem::temp_directory_path() / ("curbside-render-meshes-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "Models");
+  const char* kSquare = R"({"positions": [-1,-1,0, -1,1,0, 1,1,0, 1,-1,0], "colors": [1,0,0,1, 1,0,0,1, 1,0,0,1, 1,0,0,1],
+    "submeshes": [[0,1,2, 0,2,3]]})";
+  std::ofstream(dir / "Models" / "Square.mesh") << kSquare;
+  Resources::SetOverlay(dir);
+  Mesh::ClearCache();
+  auto square = Mesh::Load("Models/Square");
+  ASSERT_TRUE(square);
+  Camera* cam = AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+  AddMesh("Square", square, Mat(Vec4(1), true), Vec3(0));
+  auto red = [&] { EXPECT_RGB_NEAR(At(*Shot(), cam, Vec3(0)), 255, 0, 0, 2); };
+  red();
+  EXPECT_TRUE(square->arraysReleased() && square->positions.empty() && square->indices.empty())
+      << "uploaded, the CPU copy goes";
+  EXPECT_EQ(square->vertexCount(), 4u);
+  EXPECT_EQ(square->triangleCount(), 2u);
+
+  // Whoever reads the arrays gets them back from the file, as they were.
+  ASSERT_TRUE(square->EnsureArrays());
+  EXPECT_EQ(square->positions.size(), 4u);
+  EXPECT_EQ(square->colors[3], Vec4(1, 0, 0, 1));
+  EXPECT_EQ(square->indices, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+
+  // A mesh made in memory has no file to read again: it keeps its arrays.
+  auto plane = Mesh::Plane(Vec2(1));
+  AddMesh("Plane", plane, Mat(Vec4(1), true), Vec3(3, 0, 0), Vec3(-90, 0, 0));
+  red();
+  EXPECT_FALSE(plane->arraysReleased());
+  EXPECT_EQ(plane->positions.size(), 4u);
+
+  // A new context uploads it again from the file.
+  Window::Close();
+  std::string err;
+  ASSERT_TRUE(Window::OpenOffscreen(kW, kH, &err)) << err;
+  red();
+  EXPECT_TRUE(square->arraysReleased());
+
+  // A file that changed shape, or is gone, is not taken: one log line, nothing drawn there.
+  for (const bool gone : {false, true}) {
+    if (gone) std::filesystem::remove_all(dir);
+    else std::ofstream(dir / "Models" / "Square.mesh") << R"({"positions": [-1,-1,0, -1,1,0, 1,1,0], "submeshes": [[0,1,2]]})";
+    Window::Close();
+    ASSERT_TRUE(Window::OpenOffscreen(kW, kH, &err)) << err;
+    const size_t before = Log::All().size();
+    const auto c = At(*Shot(), cam, Vec3(0));
+    EXPECT_LT(c.x, 200) << (gone ? "gone" : "changed") << ": the square is not drawn";
+    EXPECT_TRUE(LoggedSince(before, "Models/Square")) << (gone ? "gone" : "changed");
+    EXPECT_FALSE(square->EnsureArrays());
+  }
+  Resources::SetOverlay("");
+  Mesh::ClearCache();
+}
+
 std::shared_ptr<Mesh> OneTriangle() {
   const auto doc = ParseJson(
       R"({"positions": [-1, 0, 0, 0, 2, 0, 1, 0, 0], "normals": [0, 0, -1, 0, 0, -1, 0, 0, -1],
