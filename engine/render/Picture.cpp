@@ -291,6 +291,10 @@ bool Picture::WritePng(const std::string& file, const Texture& texture) {
 
 void Picture::ClearCache() { Cache().clear(); }
 
+size_t Picture::ReleaseUnused() {
+  return std::erase_if(Cache(), [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
 CURBSIDE_STARTUP(PictureLoaders, 10) {
   for (const char* ext : {".png", ".jpg", ".jpeg", ".webp"}) Resources::RegisterLoader(ext, LoadPictureFile);
   Texture::reloadPixels = ReloadPixels;

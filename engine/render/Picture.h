@@ -28,7 +28,8 @@ class Picture {
 
   // Null, and one log line naming `name`, when the bytes are not a picture we can read.
   static std::shared_ptr<Texture> Decode(std::string_view bytes, const std::string& name);
-  // A picture resource by path (".png", ".jpg", ".jpeg", ".webp"), decoded once per file and kept.
+  // A picture resource by path (".png", ".jpg", ".jpeg", ".webp"), decoded once per file and kept
+  // while something holds it (see ReleaseUnused).
   static std::shared_ptr<Texture> Load(const std::string& path);
 
   // PNG bytes of `w` x `h` RGBA pixels, rows from the top; empty on bad sizes.
@@ -38,6 +39,10 @@ class Picture {
 
   // Forgets the decoded-file cache (tests that rewrite files).
   static void ClearCache();
+  // Drops the pictures that nothing but the cache holds, their GPU copies with them (a screen
+  // that has gone: the intro's full-screen picture, say); they are read from their files again
+  // when asked for. The number dropped.
+  static size_t ReleaseUnused();
 };
 
 }  // namespace engine

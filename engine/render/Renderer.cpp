@@ -375,6 +375,8 @@ void Renderer::Uncover() {
   auto& s = S();
   s.cover = CoverState::None;
   s.coverReady = false;
+  // The new screen is built and drawn: the pictures only the old one used can go.
+  Picture::ReleaseUnused();
 }
 
 bool Renderer::covered() { return S().cover != CoverState::None; }

@@ -214,6 +214,20 @@ TEST(ImageTest, PictureResourcesLoadOncePerFile) {
   EXPECT_TRUE(LoggedSince(before, "Textures/Broken"));
   EXPECT_EQ(Picture::Load("Textures/Missing"), nullptr);
   EXPECT_TRUE(LoggedSince(before, "Textures/Missing"));
+
+  // Kept while held; once only the cache holds it, a sweep drops it and the file is read again.
+  EXPECT_EQ(Picture::ReleaseUnused(), 0u);
+  EXPECT_EQ(Picture::Load("Textures/Stripes"), a);
+  a.reset();
+  b.reset();
+  EXPECT_EQ(Picture::ReleaseUnused(), 1u);
+  std::weak_ptr<Texture> gone = Picture::Load("Textures/Stripes");
+  auto again = gone.lock();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->width, 32);
+  again.reset();
+  Picture::ReleaseUnused();
+  EXPECT_TRUE(gone.expired()) << "nothing else holds a dropped picture";
   Resources::SetOverlay("");
   std::filesystem::remove_all(dir);
 }
