@@ -66,8 +66,9 @@ void DrawBatch(const Batch& b) {
   const SubMesh& sm = b.mesh->submeshes[b.submesh];
   glBindVertexArray(b.mesh->glVao);
   PointInstances(b.first);
-  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                          reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * 4), static_cast<GLsizei>(b.count));
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), b.mesh->glIndexType,
+                          reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * b.mesh->glIndexBytes),
+                          static_cast<GLsizei>(b.count));
   s.stats.drawCalls++;
   s.stats.triangles += static_cast<int>(sm.indexCount / 3 * b.count);
 }

@@ -187,6 +187,24 @@ void UploadMipmaps(Texture& t) {
 }
 
 std::uint8_t Unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+namespace {
+// A mesh's vertex on the GPU: the normal in 10 bits an axis (flat-shaded faces need no more),
+// 28 bytes instead of 36.
+struct MeshVertex {
+  float position[3];
+  std::uint32_t normal;  // GL_INT_2_10_10_10_REV: x, y, z from the low bits up
+  float uv[2];
+  std::uint8_t color[4];
+};
+
+std::uint32_t PackNormal(const Vec3& n) {
+  auto axis = [](float v) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f)) & 0x3FF);
+  };
+  return axis(n.x) | (axis(n.y) << 10) | (axis(n.z) << 20);
+}
+}  // namespace
 void EnableInstanceAttributes() {
   for (GLuint i = 0; i < 4; ++i) {
     glEnableVertexAttribArray(4 + i);
@@ -215,13 +233,12 @@ bool EnsureMesh(Mesh& m) {
     s.badMeshes.insert(&m);
     return false;
   }
-  std::vector<GpuVertex> v(m.positions.size());
+  std::vector<MeshVertex> v(m.positions.size());
   for (size_t i = 0; i < v.size(); ++i) {
     const Vec3& p = m.positions[i];
-    const Vec3& n = m.normals[i];
     const Vec2 uv = m.uvs.empty() ? Vec2(0) : m.uvs[i];
     const Vec4 c = m.colors.empty() ? Vec4(1) : m.colors[i];
-    v[i] = GpuVertex{{p.x, p.y, p.z}, {n.x, n.y, n.z}, {uv.x, uv.y}, {Unorm8(c.x), Unorm8(c.y), Unorm8(c.z), Unorm8(c.w)}};
+    v[i] = MeshVertex{{p.x, p.y, p.z}, PackNormal(m.normals[i]), {uv.x, uv.y}, {Unorm8(c.x), Unorm8(c.y), Unorm8(c.z), Unorm8(c.w)}};
   }
   if (!m.glVao) {
     glGenVertexArrays(1, &m.glVao);
@@ -231,19 +248,30 @@ bool EnsureMesh(Mesh& m) {
   }
   glBindVertexArray(m.glVao);
   glBindBuffer(GL_ARRAY_BUFFER, m.glVbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(GpuVertex)), v.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(MeshVertex)), v.data(), GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<const void*>(offsetof(GpuVertex, position)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<const void*>(offsetof(MeshVertex, position)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<const void*>(offsetof(GpuVertex, normal)));
+  glVertexAttribPointer(1, 4, GL_INT_2_10_10_10_REV, GL_TRUE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<const void*>(offsetof(GpuVertex, uv)));
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex), reinterpret_cast<const void*>(offsetof(GpuVertex, color)));
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<const void*>(offsetof(MeshVertex, color)));
   EnableInstanceAttributes();
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.glIbo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)), m.indices.data(),
-               GL_STATIC_DRAW);
+  if (m.positions.size() <= 0x10000) {
+    const std::vector<std::uint16_t> shortIndices(m.indices.begin(), m.indices.end());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shortIndices.size() * sizeof(std::uint16_t)),
+                 shortIndices.data(), GL_STATIC_DRAW);
+    m.glIndexType = GL_UNSIGNED_SHORT;
+    m.glIndexBytes = 2;
+  } else {
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
+                 m.indices.data(), GL_STATIC_DRAW);
+    m.glIndexType = GL_UNSIGNED_INT;
+    m.glIndexBytes = 4;
+  }
   glBindVertexArray(0);
   m.uploadedVersion = m.version;
   // The GPU holds the copy that is drawn; the file holds the arrays for whoever needs them again.

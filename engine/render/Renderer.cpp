@@ -357,6 +357,8 @@ void Renderer::Cover() {
   // The scene changes behind the cover: the map of the last one must not serve the next.
   s.staticValid = false;
   s.pendingShadow = PendingShadow{};
+  // Pictures no screen holds any more go before the next one is built, not after.
+  Picture::ReleaseUnused();
 }
 
 void Renderer::SettleCover() {
@@ -375,7 +377,7 @@ void Renderer::Uncover() {
   auto& s = S();
   s.cover = CoverState::None;
   s.coverReady = false;
-  // The new screen is built and drawn: the pictures only the old one used can go.
+  // The new screen is built and drawn: the pictures only the old one held can go.
   Picture::ReleaseUnused();
 }
 

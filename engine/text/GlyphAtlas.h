@@ -22,8 +22,10 @@ struct AtlasGlyph {
 
 class GlyphAtlas {
  public:
-  static constexpr int kPageSize = 1024;
-  static constexpr int kMaxPages = 8;
+  // A screen of Latin text at its few sizes fills a quarter of one page; the pages of a script
+  // with thousands of glyphs add up to the same 8 MB as ever.
+  static constexpr int kPageSize = 512;
+  static constexpr int kMaxPages = 32;
   static constexpr int kMaxPixelSize = 256;
 
   static AtlasGlyph Get(FontFace* face, std::uint32_t glyph, int pixelSize);
