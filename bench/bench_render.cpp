@@ -24,8 +24,9 @@
 //                        longest frame of the start and of the drive.
 //   PlayMemory/stage:N   the peak resident memory of the game itself (a child process with its own
 //                        window on the offscreen driver, drawing every frame) over a rendered play of
-//                        the stage: its start and 300 frames driven. The baseline in the same run is
-//                        the game's empty rendered start (the intro, 120 frames): ratio_to_empty.
+//                        the stage as a player gets there: the intro, the lobby, the stage's start and
+//                        300 frames driven. The baseline in the same run is the game's empty rendered
+//                        start (the intro, 120 frames): ratio_to_empty.
 //
 // Every drawn frame follows one game frame (Engine::Frame, not timed), as in the game's loop.
 // Per frame: wall_ms (RenderFrame + Finish, the frame time), cpu_ms (this thread's CPU time over
@@ -595,7 +596,9 @@ double PeakMemoryOfGame(const std::string& script, std::string* why) {
 
 void BM_PlayMemory(benchmark::State& state) {
   const int stage = static_cast<int>(state.range(0));
-  const std::string play = "stage stage " + std::to_string(stage) +
+  // 300 frames take the intro to the lobby; a stage started before then meets a game that has not
+  // heard its language from the host yet, which no player can.
+  const std::string play = "frames 300; stage stage " + std::to_string(stage) +
                            "; frames 120; drive; lever 0; pedal 1; wheel 100; frames 300; quit";
   double peak = 0, empty = 0;
   for (auto _ : state) {
