@@ -75,6 +75,8 @@ glm::u8vec4 At(const Texture& t, Camera* cam, Vec3 world) {
 
 glm::u8vec4 Centre(const Texture& t) { return t.PixelAt(t.width / 2, t.height / 2); }
 
+Vec3 ToLinearForTest(Vec3 srgb) { return srgb * srgb; }  // the renderer's gamma 2
+
 float Luma(glm::u8vec4 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 
 bool LoggedSince(size_t before, const std::string& needle) {
@@ -749,6 +751,45 @@ TEST_P(RenderTest, VertexColoursMultiplyTheMaterialColour) {
     m->emissive = c.emissive;
     AddMesh("Card", Mesh::Plane(Vec2(6), c.vertex), m, Vec3(0), Vec3(-90, 0, 0));
     EXPECT_RGB_NEAR(Centre(*Shot()), c.r, c.g, c.b, 1);
+  }
+}
+
+// A lit face: its albedo (material times vertex colour times texture, squared into linear light)
+// under the ambient hemisphere and the sun, plus the emissive, then the soft shoulder and the
+// square root back. The sun's share lands only on faces turned to it.
+TEST_P(RenderTest, ALitFaceTakesTheAmbientAndTheSunOnTheSideTurnedToIt) {
+  struct Case {
+    const char* name;
+    Vec4 material, vertex;
+    std::uint8_t texel;  // grey level of the texture (0: untextured)
+    Vec3 emissive;
+    float sunYaw;  // 0: the sun shines at the face head-on; 180: from behind it
+  } cases[] = {
+      {"head-on", Vec4(0.8f, 0.5f, 0.3f, 1), Vec4(1), 0, Vec3(0), 0},
+      {"from behind", Vec4(0.8f, 0.5f, 0.3f, 1), Vec4(1), 0, Vec3(0), 180},
+      {"at sixty degrees", Vec4(0.6f), Vec4(0.5f, 1, 1, 1), 0, Vec3(0), 60},
+      {"textured", Vec4(0.9f), Vec4(1, 0.6f, 1, 1), 128, Vec3(0), 0},
+      {"textured from behind", Vec4(0.9f), Vec4(1), 200, Vec3(0), 180},
+      {"emissive", Vec4(0.3f), Vec4(1), 0, Vec3(0.4f, 0, 0), 180},
+  };
+  const Vec3 sun = ToLinearForTest(Vec3(1.0f, 0.96f, 0.90f));
+  const Vec3 ambient = (ToLinearForTest(RenderSettings::ambientSkyColor) + ToLinearForTest(RenderSettings::ambientGroundColor)) * 0.5f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine::ResetForTests();
+    AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+    AddLight(Vec3(0, c.sunYaw, 0));
+    auto m = Mat(c.material);
+    m->emissive = c.emissive;
+    if (c.texel) m->texture = Texture::FromPixels(2, 2, std::vector<std::uint8_t>(16, c.texel));
+    AddMesh("Card", Mesh::Plane(Vec2(6), c.vertex), m, Vec3(0), Vec3(-90, 0, 0));
+
+    const float t = c.texel ? c.texel / 255.0f : 1.0f;
+    const Vec3 base = Vec3(c.material) * Vec3(c.vertex) * t;
+    const float facing = std::max(0.0f, std::cos(glm::radians(c.sunYaw)));
+    Vec3 color = base * base * (ambient + sun * facing) + c.emissive * c.emissive;
+    color = glm::sqrt(color / (1.0f + 0.12f * color) * 1.12f) * 255.0f;
+    EXPECT_RGB_NEAR(Centre(*Shot()), color.x, color.y, color.z, 2);
   }
 }
 
