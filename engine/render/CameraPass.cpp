@@ -268,7 +268,18 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, light.shadowTexture);
   glActiveTexture(GL_TEXTURE0);
-  for (size_t i = 0; i < opaqueBatches; ++i) DrawSurfaceBatch(s.batches[i]);
+  const int handOver = s.software ? RenderSettings::handOverTriangles : 0;
+  int sinceHandOver = 0;
+  for (size_t i = 0; i < opaqueBatches; ++i) {
+    const int before = s.stats.triangles;
+    DrawSurfaceBatch(s.batches[i]);
+    sinceHandOver += s.stats.triangles - before;
+    if (handOver > 0 && sinceHandOver >= handOver && i + 1 < opaqueBatches) {
+      glFlush();
+      sinceHandOver = 0;
+      s.stats.handOvers++;
+    }
+  }
 
   if (!blendedDraws.empty()) {
     glEnable(GL_BLEND);

@@ -109,6 +109,8 @@ class TestMirror : public Component, public CameraRenderHooks {
   void OnPostRender(Camera&) override { Renderer::SetInvertCulling(false); }
 };
 
+const int kDefaultHandOver = RenderSettings::handOverTriangles;
+
 class RenderTest : public ::testing::TestWithParam<GlApi> {
  protected:
   void SetUp() override {
@@ -128,6 +130,7 @@ class RenderTest : public ::testing::TestWithParam<GlApi> {
     Renderer::SetUIDrawListProvider(nullptr);
     RenderSettings::instancing = true;
     RenderSettings::lodScale = 1;
+    RenderSettings::handOverTriangles = kDefaultHandOver;
     Screen::SetSize(1280, 720);
   }
 
@@ -730,6 +733,26 @@ TEST_P(RenderTest, RepeatedMeshesAreInstancedWithTheSamePicture) {
   for (size_t i = 0; i < instanced->pixels.size(); ++i)
     worst = std::max(worst, std::abs(instanced->pixels[i] - single->pixels[i]));
   EXPECT_LE(worst, 2);
+}
+
+// Parts of the picture handed to a software rasterizer early come out as the whole frame drawn at
+// once: the same boxes, each its own mesh (its own draw), with and without a hand-over after each.
+TEST_P(RenderTest, APictureHandedOverInPartsIsThePictureDrawnWhole) {
+  Camera* cam = Stage();
+  cam->node()->SetPosition(Vec3(0, 25, -25));
+  for (int i = 0; i < 24; ++i)
+    AddMesh("Crate", Mesh::Box(Vec3(1, 1 + static_cast<float>(i % 3), 2)), Mat(Vec4(0.1f * static_cast<float>(i % 9), 0.5f, 0.9f, 1)),
+            Vec3(static_cast<float>(i % 6) * 3 - 7.5f, 0.5f, static_cast<float>(i / 6) * 4 + 3));
+  RenderSettings::handOverTriangles = 0;
+  auto whole = Shot();
+  EXPECT_EQ(Renderer::lastStats().handOvers, 0);
+  RenderSettings::handOverTriangles = 12;  // one box
+  auto parts = Shot();
+  const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer.find("llvmpipe") != std::string::npos) EXPECT_EQ(Renderer::lastStats().handOvers, 24);  // 26 draws: the plate (2 triangles) goes with a box
+  int worst = 0;
+  for (size_t i = 0; i < whole->pixels.size(); ++i) worst = std::max(worst, std::abs(whole->pixels[i] - parts->pixels[i]));
+  EXPECT_EQ(worst, 0);
 }
 
 TEST_P(RenderTest, VertexColoursMultiplyTheMaterialColour) {
