@@ -54,7 +54,7 @@ void SetFrameUniforms(SurfaceProgram& u) {
 GLuint SamplerFor(const Material& m, Texture* tex) {
   auto& s = S();
   const bool tiled = m.scale != Vec2(1) || m.offset != Vec2(0) || (tex && tex->repeat);
-  if (!tex || !tiled) return tex && !tex->linearFilter ? s.samplerClampNearest : s.samplerClamp;
+  if (!tex || !tiled) return tex && (!tex->linearFilter || m.palette) ? s.samplerClampNearest : s.samplerClamp;
   if (tex->isRenderTarget || !tex->linearFilter) return s.samplerRepeat;
   auto& mv = s.mipVersions[tex];
   if (mv != tex->uploadedVersion) {

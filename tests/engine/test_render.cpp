@@ -816,6 +816,27 @@ TEST_P(RenderTest, ALitFaceTakesTheAmbientAndTheSunOnTheSideTurnedToIt) {
   }
 }
 
+// A palette is read without filtering: where a face's texture coordinates fall between two cells
+// it shows one of them, where a filtered texture blends them.
+TEST_P(RenderTest, APaletteTextureShowsOneCellWhereAFilteredOneBlends) {
+  const auto card = [](bool palette) {
+    Engine::ResetForTests();
+    AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+    auto m = Mat(Vec4(1), true);
+    m->palette = palette;
+    m->texture = Texture::FromPixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+    // Faced by the camera, the plane's u runs across the picture: it is half-way at the centre.
+    AddMesh("Card", Mesh::Plane(Vec2(6)), m, Vec3(0), Vec3(-90, 0, 0));
+  };
+  card(false);
+  const auto blended = Centre(*Shot());
+  EXPECT_GT(blended.x, 60);
+  EXPECT_GT(blended.z, 60);
+  card(true);
+  const auto cell = Centre(*Shot());
+  EXPECT_TRUE((cell.x == 255 && cell.z == 0) || (cell.x == 0 && cell.z == 255)) << int(cell.x) << " " << int(cell.z);
+}
+
 TEST_P(RenderTest, ParticlesAreDrawnFacingTheCamera) {
   Camera* cam = AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
   cam->backgroundColor = Vec4(0, 0, 0, 1);
