@@ -54,7 +54,8 @@ void SetFrameUniforms(SurfaceProgram& u) {
 GLuint SamplerFor(const Material& m, Texture* tex) {
   auto& s = S();
   const bool tiled = m.scale != Vec2(1) || m.offset != Vec2(0) || (tex && tex->repeat);
-  if (!tex || !tiled) return tex && (!tex->linearFilter || m.palette) ? s.samplerClampNearest : s.samplerClamp;
+  if (tex && m.palette) return s.samplerClampNearest;
+  if (!tex || !tiled) return tex && !tex->linearFilter ? s.samplerClampNearest : s.samplerClamp;
   if (tex->isRenderTarget || !tex->linearFilter) return s.samplerRepeat;
   auto& mv = s.mipVersions[tex];
   if (mv != tex->uploadedVersion) {
@@ -68,7 +69,7 @@ void DrawSurfaceBatch(const Batch& b) {
   auto& s = S();
   const Material& m = *b.material;
   Texture* tex = m.texture.get();
-  const int flags = (tex ? kTextured : 0) | (m.unlit ? kUnlit : 0) | (b.receive && g_pass.shadowsOn ? kShadows : 0);
+  const int flags = (tex ? kTextured | (m.palette ? kPalette : 0) : 0) | (m.unlit ? kUnlit : 0) | (b.receive && g_pass.shadowsOn ? kShadows : 0);
   SurfaceProgram* u = Surface(flags);
   if (!u) {
     UseProgram(s.plain.id);

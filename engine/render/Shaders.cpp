@@ -5,8 +5,9 @@ namespace engine::shaders {
 std::string WithHeader(const char* body, bool gles, bool fragment, const std::string& defines) {
   std::string s = gles ? "#version 300 es\n" : "#version 330 core\n";
   if (gles) {
-    s += "precision highp float;\nprecision highp int;\n";
-    if (fragment) s += "precision highp sampler2DShadow;\nprecision mediump sampler2D;\n";
+    // Both stages the same sampler precision: a texture read in either links as one uniform.
+    s += "precision highp float;\nprecision highp int;\nprecision mediump sampler2D;\n";
+    if (fragment) s += "precision highp sampler2DShadow;\n";
   }
   s += defines;
   s += body;
@@ -38,6 +39,9 @@ uniform vec4 uColor;
 uniform vec3 uLightColor;
 uniform vec3 uSkyColor;
 uniform vec3 uGroundColor;
+#ifdef PALETTE
+uniform sampler2D uTexture;
+#endif
 out vec2 vUV;
 // Lit: rgb is the albedo (before the texture) times the light no shadow takes (the ambient, and the
 // sun too where nothing is shadowed), a the alpha. Unlit: the colour as given.
@@ -56,6 +60,10 @@ void main() {
   vec3 n = normalize(m * (aNormal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]))));
   vUV = aUV * uUVTransform.xy + uUVTransform.zw;
   vec4 base = uColor * aColor;
+#ifdef PALETTE
+  // A palette face points at one cell: its colour is read once per vertex, not per pixel.
+  base *= textureLod(uTexture, vUV, 0.0);
+#endif
   float ndl = dot(n, uLightDir);
 #ifdef UNLIT
   vLit = base;
@@ -109,7 +117,7 @@ float ShadowLight() {
 #endif
 
 void main() {
-#ifdef TEXTURED
+#if defined(TEXTURED) && !defined(PALETTE)
   vec4 texel = texture(uTexture, vUV);
 #else
   vec4 texel = vec4(1.0);
@@ -125,7 +133,7 @@ void main() {
 #else
   vec3 light = vLit.rgb;
 #endif
-#ifdef TEXTURED
+#if defined(TEXTURED) && !defined(PALETTE)
   light *= texel.rgb * texel.rgb;
 #endif
   vec3 color = light + uEmissive * uEmissive;

@@ -816,25 +816,37 @@ TEST_P(RenderTest, ALitFaceTakesTheAmbientAndTheSunOnTheSideTurnedToIt) {
   }
 }
 
-// A palette is read without filtering: where a face's texture coordinates fall between two cells
-// it shows one of them, where a filtered texture blends them.
+// A palette is read without filtering: a face whose texture coordinates fall between two cells
+// shows one of them, where a filtered texture blends them.
 TEST_P(RenderTest, APaletteTextureShowsOneCellWhereAFilteredOneBlends) {
   const auto card = [](bool palette) {
     Engine::ResetForTests();
     AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
-    auto m = Mat(Vec4(1), true);
-    m->palette = palette;
-    m->texture = Texture::FromPixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
-    // Faced by the camera, the plane's u runs across the picture: it is half-way at the centre.
-    AddMesh("Card", Mesh::Plane(Vec2(6)), m, Vec3(0), Vec3(-90, 0, 0));
+    for (bool lit : {false, true}) {
+      auto m = Mat(Vec4(1), !lit);
+      m->palette = palette;
+      m->texture = Texture::FromPixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+      // Every corner at u = 0.5, the border between the red and the blue texel.
+      m->scale = Vec2(0);
+      m->offset = Vec2(0.5f);
+      AddMesh(lit ? "Lit" : "Unlit", Mesh::Plane(Vec2(3)), m, Vec3(lit ? 2 : -2, 0, 0), Vec3(-90, 0, 0));
+    }
   };
-  card(false);
-  const auto blended = Centre(*Shot());
-  EXPECT_GT(blended.x, 60);
-  EXPECT_GT(blended.z, 60);
-  card(true);
-  const auto cell = Centre(*Shot());
-  EXPECT_TRUE((cell.x == 255 && cell.z == 0) || (cell.x == 0 && cell.z == 255)) << int(cell.x) << " " << int(cell.z);
+  for (bool palette : {false, true}) {
+    SCOPED_TRACE(palette ? "palette" : "filtered");
+    card(palette);
+    auto t = Shot();
+    for (Camera* cam : Camera::All())
+      for (float x : {-2.0f, 2.0f}) {
+        const auto c = At(*t, cam, Vec3(x, 0, 0));
+        if (palette) {
+          EXPECT_TRUE((c.x > 100 && c.z < 5) || (c.x < 5 && c.z > 100)) << int(c.x) << " " << int(c.z);
+        } else {
+          EXPECT_GT(c.x, 60);
+          EXPECT_GT(c.z, 60);
+        }
+      }
+  }
 }
 
 TEST_P(RenderTest, ParticlesAreDrawnFacingTheCamera) {
