@@ -315,6 +315,7 @@ void UseProgram(GLuint id) {
   if (s.boundProgram != id) {
     glUseProgram(id);
     s.boundProgram = id;
+    s.stats.programChanges++;
   }
 }
 

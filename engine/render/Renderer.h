@@ -33,6 +33,7 @@ struct RenderStats {
   int triangles = 0;
   int particles = 0;
   int handOvers = 0;        // parts of a camera's picture given to the rasterizer before its end
+  int programChanges = 0;   // each sets a software renderer's pipeline up again
   double cpuMilliseconds = 0;  // time spent in RenderFrame on the CPU
 };
 

@@ -755,6 +755,24 @@ TEST_P(RenderTest, APictureHandedOverInPartsIsThePictureDrawnWhole) {
   EXPECT_EQ(worst, 0);
 }
 
+// Opaque surfaces go near to far within each shader variant, each variant once: textured and plain
+// boxes in alternating rows ask for two programs in the camera pass, not one per row.
+TEST_P(RenderTest, OpaqueSurfacesOfOneShaderVariantAreDrawnTogether) {
+  Camera* cam = Stage();
+  cam->node()->SetPosition(Vec3(0, 25, -25));
+  auto texture = Texture::FromPixels(2, 2, std::vector<std::uint8_t>(16, 200));
+  for (int row = 0; row < 6; ++row) {
+    auto m = Mat(Vec4(0.3f, 0.6f, 0.9f, 1));
+    if (row % 2) m->texture = texture;
+    AddMesh("Crate", Mesh::Box(Vec3(1, 1, 1 + 0.1f * static_cast<float>(row))), m, Vec3(0, 0.5f, static_cast<float>(row) * 3));
+  }
+  Shot();
+  Shot();  // the shadow map cached: the camera pass alone
+  const RenderStats& s = Renderer::lastStats();
+  EXPECT_EQ(s.drawCalls - s.shadowDrawCalls, 8);  // the ground, the red box, the six rows
+  EXPECT_EQ(s.programChanges, 2) << "one for the plain variant, one for the textured";
+}
+
 TEST_P(RenderTest, VertexColoursMultiplyTheMaterialColour) {
   struct Case {
     Vec4 material, vertex;
