@@ -531,6 +531,7 @@ void BM_ShippedStage(benchmark::State& state) {
   t.Report(state, "");
   state.counters["fps"] = t.frames && t.wall > 0 ? t.frames / t.wall : 0;
   state.counters["play_longest_ms"] = worst * 1e3;
+  state.counters["hand_overs"] = t.last.handOvers;
   state.counters["start_longest_ms"] = longest * 1e3;
   state.counters["start_frames"] = startFrames;
   state.counters["start_covered_longest_ms"] = coveredLongest * 1e3;

@@ -38,6 +38,7 @@ struct WindowState {
   bool focused = true;
   int windowedW = 1280, windowedH = 720;
   int framesPresented = 0;
+  bool presentPending = false;  // a drawn frame waits for its swap
   bool controllersStarted = false;
   std::map<SDL_JoystickID, SDL_GameController*> controllers;
   bool mouseDown = false;
@@ -357,6 +358,7 @@ bool Window::Open(const WindowOptions& options, std::string* error) {
   st.windowedW = w;
   st.windowedH = h;
   st.framesPresented = 0;
+  st.presentPending = false;
   st.focused = true;
   SDL_SetWindowMinimumSize(st.window, kMinWidth, kMinHeight);
   SetIcon(st.window, o.icon);
@@ -401,6 +403,7 @@ void Window::Close() {
   st.window = nullptr;
   st.context = nullptr;
   st.offscreen = false;
+  st.presentPending = false;
   st.touchIds.clear();
   st.mouseDown = false;
   // The video subsystem stays up: the next window (a test's, a screenshot's) reuses it.
@@ -501,9 +504,19 @@ void Window::PollEvents() {
 void Window::Present() {
   auto& st = W();
   if (!st.window || st.offscreen) return;
+  FinishPresent();  // a frame that was never followed by another still shows
+  st.presentPending = true;
+}
+
+void Window::FinishPresent() {
+  auto& st = W();
+  if (!st.presentPending || !st.window) return;
+  st.presentPending = false;
   SDL_GL_SwapWindow(st.window);
   ++st.framesPresented;
 }
+
+int Window::framesPresented() { return W().framesPresented; }
 
 void Window::SetFullscreen(bool on) {
   auto& st = W();

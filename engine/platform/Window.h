@@ -51,8 +51,14 @@ class Window {
 
   // Handles the pending SDL events. Call once per frame before Engine::Frame.
   static void PollEvents();
-  // Shows the frame drawn into the back buffer.
+  // Shows the frame drawn into the back buffer. The swap, which waits for the frame's last pixels,
+  // is left until the next frame starts to draw (FinishPresent): the next frame's game update then
+  // runs while a software renderer still shades this one.
   static void Present();
+  // Makes the swap Present left pending, if any: the renderer calls it before it draws a frame.
+  static void FinishPresent();
+  // Frames swapped onto the window since it opened.
+  static int framesPresented();
 
   static void SetFullscreen(bool on);
   static bool fullscreen();

@@ -54,6 +54,7 @@ void SetFrameUniforms(SurfaceProgram& u) {
 GLuint SamplerFor(const Material& m, Texture* tex) {
   auto& s = S();
   const bool tiled = m.scale != Vec2(1) || m.offset != Vec2(0) || (tex && tex->repeat);
+  if (tex && m.palette) return s.samplerClampNearest;
   if (!tex || !tiled) return tex && !tex->linearFilter ? s.samplerClampNearest : s.samplerClamp;
   if (tex->isRenderTarget || !tex->linearFilter) return s.samplerRepeat;
   auto& mv = s.mipVersions[tex];
@@ -64,12 +65,17 @@ GLuint SamplerFor(const Material& m, Texture* tex) {
   return s.samplerRepeatMip;
 }
 
+// The surface shader variant a batch is drawn with.
+int SurfaceFlags(const Material& m, bool receive, bool shadowsOn) {
+  const int texture = m.texture ? kTextured | (m.palette ? kPalette : 0) : 0;
+  return texture | (m.unlit ? kUnlit : receive && shadowsOn ? kShadows : 0);
+}
+
 void DrawSurfaceBatch(const Batch& b) {
   auto& s = S();
   const Material& m = *b.material;
   Texture* tex = m.texture.get();
-  const int flags = (tex ? kTextured : 0) | (m.unlit ? kUnlit : 0) | (b.receive && g_pass.shadowsOn ? kShadows : 0);
-  SurfaceProgram* u = Surface(flags);
+  SurfaceProgram* u = Surface(SurfaceFlags(m, b.receive, g_pass.shadowsOn));
   if (!u) {
     UseProgram(s.plain.id);
     glUniformMatrix4fv(s.plain.viewProj, 1, GL_FALSE, &g_pass.pass->viewProj[0][0]);
@@ -218,9 +224,14 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
   MakeBatches(s.items, s.matrices, s.batches, s.instanceData, true);
   // Near first: what lies behind then fails the depth test before it is shaded. A batch's distance
   // is its nearest instance's, so the ground under the camera would come first and be shaded
-  // everywhere; surfaces marked to be drawn last wait for what stands on them.
-  std::sort(s.batches.begin(), s.batches.end(), [](const Batch& a, const Batch& b) {
+  // everywhere; surfaces marked to be drawn last wait for what stands on them. Near first within
+  // each shader variant: a software renderer sets its whole pipeline up again at each change of
+  // program, which costs more than the few pixels a stricter order would spare.
+  const bool shadowsOn = light.shadows && light.shadowTexture;
+  std::sort(s.batches.begin(), s.batches.end(), [shadowsOn](const Batch& a, const Batch& b) {
     if (a.material->drawnLast != b.material->drawnLast) return b.material->drawnLast;
+    const int fa = SurfaceFlags(*a.material, a.receive, shadowsOn), fb = SurfaceFlags(*b.material, b.receive, shadowsOn);
+    if (fa != fb) return fa < fb;
     return a.distance < b.distance;
   });
   const size_t opaqueBatches = s.batches.size();
@@ -264,11 +275,22 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
   glDisable(GL_BLEND);
 
   ++s.passStamp;
-  g_pass = PassContext{&pass, &light, &cam, light.shadows && light.shadowTexture};
+  g_pass = PassContext{&pass, &light, &cam, shadowsOn};
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, light.shadowTexture);
   glActiveTexture(GL_TEXTURE0);
-  for (size_t i = 0; i < opaqueBatches; ++i) DrawSurfaceBatch(s.batches[i]);
+  const int handOver = s.software ? RenderSettings::handOverTriangles : 0;
+  int sinceHandOver = 0;
+  for (size_t i = 0; i < opaqueBatches; ++i) {
+    const int before = s.stats.triangles;
+    DrawSurfaceBatch(s.batches[i]);
+    sinceHandOver += s.stats.triangles - before;
+    if (handOver > 0 && sinceHandOver >= handOver && i + 1 < opaqueBatches) {
+      glFlush();
+      sinceHandOver = 0;
+      s.stats.handOvers++;
+    }
+  }
 
   if (!blendedDraws.empty()) {
     glEnable(GL_BLEND);

@@ -349,6 +349,7 @@ void UseProgram(GLuint id) {
   if (s.boundProgram != id) {
     glUseProgram(id);
     s.boundProgram = id;
+    s.stats.programChanges++;
   }
 }
 
@@ -365,6 +366,7 @@ SurfaceProgram* Surface(int flags) {
     if (flags & kTextured) defines += "#define TEXTURED\n", name += "+textured";
     if (flags & kUnlit) defines += "#define UNLIT\n", name += "+unlit";
     if (flags & kShadows) defines += "#define SHADOWS\n", name += "+shadows";
+    if (flags & kPalette) defines += "#define PALETTE\n", name += "+palette";
     const char* fs = s.breakSurface ? "void main() { this does not compile; }" : shaders::kSurfaceFragment;
     u.id = Build(shaders::kSurfaceVertex, fs, name, defines);
     if (GLuint id = u.id) {
@@ -406,6 +408,7 @@ bool BuildPrograms() {
   s.ui = MakeSimple(Build(shaders::kUIVertex, shaders::kTexturedColorFragment, "ui"));
   // The most common variants now, so the first frame does not stall and a broken shader shows at once.
   Surface(kTextured | kShadows);
+  Surface(kTextured | kPalette | kShadows);
   Surface(kShadows);
   // The plain and UI programs are the floor: without them nothing can be drawn.
   return s.plain.id && s.ui.id;

@@ -24,6 +24,7 @@ std::shared_ptr<Material> Material::Clone() const {
   m->emissive = emissive;
   m->transparent = transparent;
   m->drawnLast = drawnLast;
+  m->palette = palette;
   m->unlit = unlit;
   m->texture = texture;
   return m;

@@ -23,6 +23,9 @@ struct Material : Resource {
   // A large surface most of the scene stands on (ground, lawn): drawn after the rest of the opaque
   // pass, so that the pixels cars and props cover fail the depth test before they are shaded.
   bool drawnLast = false;
+  // The texture is a palette of one-colour cells and every face points at the middle of one: it is
+  // read without filtering, which gives the same colour for a quarter of a software renderer's reads.
+  bool palette = false;
 
   std::shared_ptr<Texture> texture;  // resolved from texturePath when loaded
   // Bumped on changes made in code, so batches keyed by material stay right.
@@ -37,6 +40,7 @@ struct Material : Resource {
     io("transparent", transparent);
     io("unlit", unlit);
     io("drawnLast", drawnLast);
+    io("palette", palette);
   }
 
   std::shared_ptr<Material> Clone() const;

@@ -32,6 +32,7 @@ CURBSIDE_STARTUP(RenderCommands, 100) {
     j["triangleBudget"] = RenderSettings::triangleBudget;
     j["overBudget"] = s.triangles > RenderSettings::triangleBudget;
     j["particles"] = s.particles;
+    j["programChanges"] = s.programChanges;
     j["cpuMs"] = static_cast<float>(s.cpuMilliseconds);
     Console::Print(DumpJson(j));
   });

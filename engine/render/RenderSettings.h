@@ -33,6 +33,10 @@ struct RenderSettings {
   // Far meshes (MeshRenderer "lodMesh") take over at lodScale times each renderer's lodDistance
   // (0: always the near mesh).
   static inline float lodScale = 1.0f;
+  // On a software renderer a camera hands what it has set up to the rasterizer threads after about
+  // this many triangles: they shade the nearest part of the picture while this thread sets up the
+  // rest, instead of waiting for the whole frame (0: the frame goes over whole at its end).
+  static inline int handOverTriangles = 16000;
   // Camera triangles a frame may draw on a shipped stage; `renderstats` reports the frame against it.
   static inline int triangleBudget = 150000;
   // Reported by the frame-rate overlay.

@@ -151,6 +151,8 @@ struct FrameContext {
 
 void BeginFrame(FrameContext& f) {
   auto& s = S();
+  // The last frame goes on screen before this one is drawn into the back buffer it leaves.
+  Window::FinishPresent();
   if (s.frameDone) {
     // The game's own work for this frame has overlapped the last frame's drawing. A second of
     // waiting means a driver that lost the fence: the frame goes on.

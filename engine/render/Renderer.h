@@ -32,6 +32,8 @@ struct RenderStats {
   int instances = 0;        // mesh instances drawn by the cameras
   int triangles = 0;
   int particles = 0;
+  int handOvers = 0;        // parts of a camera's picture given to the rasterizer before its end
+  int programChanges = 0;   // each sets a software renderer's pipeline up again
   double cpuMilliseconds = 0;  // time spent in RenderFrame on the CPU
 };
 

@@ -5,18 +5,20 @@ namespace engine::shaders {
 std::string WithHeader(const char* body, bool gles, bool fragment, const std::string& defines) {
   std::string s = gles ? "#version 300 es\n" : "#version 330 core\n";
   if (gles) {
-    s += "precision highp float;\nprecision highp int;\n";
-    if (fragment) s += "precision highp sampler2DShadow;\nprecision mediump sampler2D;\n";
+    // Both stages the same sampler precision: a texture read in either links as one uniform.
+    s += "precision highp float;\nprecision highp int;\nprecision mediump sampler2D;\n";
+    if (fragment) s += "precision highp sampler2DShadow;\n";
   }
   s += defines;
   s += body;
   return s;
 }
 
-// The shadow-map point and the fog are affine in the world position (the fog nearly so), so they
-// are worked out per vertex and interpolated: a software renderer then spends its pixel time on
-// the shadow lookup itself, not on a matrix product per pixel. They share one varying, which
-// keeps the per-triangle data the rasterizer stores for each frame small.
+// The models are flat-shaded (a face's vertices share its normal and its colour), so the lighting
+// of a face is the same at each of its pixels: it is worked out per vertex, and a pixel pays only for
+// what varies across a face (the texture, the shadow lookup, the fog) and the final curve. The
+// shadow-map point and the fog are affine in the world position (the fog nearly so), so they are
+// interpolated too.
 const char* kSurfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -33,10 +35,22 @@ uniform float uNormalOffset;
 uniform vec3 uLightDir;
 uniform vec3 uCameraPos;
 uniform vec2 uFogRange;
-out vec3 vNormal;
+uniform vec4 uColor;
+uniform vec3 uLightColor;
+uniform vec3 uSkyColor;
+uniform vec3 uGroundColor;
+#ifdef PALETTE
+uniform sampler2D uTexture;
+#endif
 out vec2 vUV;
-out vec4 vColor;
-out vec4 vShadowFog;  // xyz: the point in the shadow map, w: the fog amount
+// Lit: rgb is the albedo (before the texture) times the light no shadow takes (the ambient, and the
+// sun too where nothing is shadowed), a the alpha. Unlit: the colour as given.
+out vec4 vLit;
+// rgb: the albedo times the sun's light that a shadow takes away; w: the fog amount.
+out vec4 vSunFog;
+#ifdef SHADOWS
+out vec3 vShadow;  // the point in the shadow map
+#endif
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
@@ -44,18 +58,34 @@ void main() {
   // The inverse transpose of a rotation times a scale, without inverting: divide by the squared
   // axis lengths, then rotate and scale.
   vec3 n = normalize(m * (aNormal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2]))));
-  vNormal = n;
   vUV = aUV * uUVTransform.xy + uUVTransform.zw;
-  vColor = aColor;
+  vec4 base = uColor * aColor;
+#ifdef PALETTE
+  // A palette face points at one cell: its colour is read once per vertex, not per pixel.
+  base *= textureLod(uTexture, vUV, 0.0);
+#endif
+  float ndl = dot(n, uLightDir);
+#ifdef UNLIT
+  vLit = base;
+  vSunFog.rgb = vec3(0.0);
+#else
+  vec3 albedo = base.rgb * base.rgb;
+  vec3 ambient = albedo * mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
+  vec3 sun = albedo * uLightColor * max(ndl, 0.0);
+#ifdef SHADOWS
+  vLit = vec4(ambient, base.a);
+  vSunFog.rgb = sun;
+#else
+  vLit = vec4(ambient + sun, base.a);
+  vSunFog.rgb = vec3(0.0);
+#endif
+#endif
 #ifdef SHADOWS
   // The lookup point is pushed off the surface, more where the light grazes it: no acne, little
-  // gap. The models are flat-shaded, so the vertex normal is the face's.
-  float ndl = clamp(dot(n, uLightDir), 0.0, 1.0);
-  vShadowFog.xyz = (uShadowMatrix * vec4(world.xyz + n * (uNormalOffset * (1.35 - ndl)), 1.0)).xyz;
-#else
-  vShadowFog.xyz = vec3(0.0);
+  // gap.
+  vShadow = (uShadowMatrix * vec4(world.xyz + n * (uNormalOffset * (1.35 - clamp(ndl, 0.0, 1.0))), 1.0)).xyz;
 #endif
-  vShadowFog.w = clamp((length(world.xyz - uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+  vSunFog.w = clamp((length(world.xyz - uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
   gl_Position = uViewProj * world;
 }
 )";
@@ -63,25 +93,22 @@ void main() {
 // Colours are squared into linear light and square-rooted back: gamma 2 is close to sRGB and far
 // cheaper than pow() on a software renderer.
 const char* kSurfaceFragment = R"(
-in vec3 vNormal;
 in vec2 vUV;
-in vec4 vColor;
-in vec4 vShadowFog;
+in vec4 vLit;
+in vec4 vSunFog;
+#ifdef SHADOWS
+in vec3 vShadow;
+#endif
 layout(location = 0) out vec4 oColor;
-uniform vec4 uColor;
 uniform vec3 uEmissive;
 uniform sampler2D uTexture;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowStrength;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uSkyColor;
-uniform vec3 uGroundColor;
 uniform vec3 uFogColor;
 
 #ifdef SHADOWS
 float ShadowLight() {
-  vec3 p = vShadowFog.xyz;
+  vec3 p = vShadow;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // One filtered compare (2 x 2 texels, weighted): soft enough at a few centimetres a texel, and
   // a software renderer pays about as much again for each further tap.
@@ -90,28 +117,30 @@ float ShadowLight() {
 #endif
 
 void main() {
-#ifdef TEXTURED
-  vec4 base = uColor * vColor * texture(uTexture, vUV);
+#if defined(TEXTURED) && !defined(PALETTE)
+  vec4 texel = texture(uTexture, vUV);
 #else
-  vec4 base = uColor * vColor;
+  vec4 texel = vec4(1.0);
 #endif
 #ifdef UNLIT
   // Unlit colours come out exactly as given.
+  vec4 base = vLit * texel;
   oColor = vec4(min(base.rgb + uEmissive, vec3(1.0)), base.a);
 #else
-  vec3 albedo = base.rgb * base.rgb;
-  vec3 n = normalize(vNormal);
-  float ndl = dot(n, uLightDir);
-  float direct = max(ndl, 0.0);
 #ifdef SHADOWS
-  if (ndl > 0.0) direct *= mix(1.0, ShadowLight(), uShadowStrength);
+  // The sun's share is zero on faces turned from it, so the lookup only ever darkens lit faces.
+  vec3 light = vLit.rgb + vSunFog.rgb * mix(1.0, ShadowLight(), uShadowStrength);
+#else
+  vec3 light = vLit.rgb;
 #endif
-  vec3 ambient = mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
-  vec3 color = albedo * (ambient + uLightColor * direct) + uEmissive * uEmissive;
-  color = mix(color, uFogColor, vShadowFog.w * vShadowFog.w);
+#if defined(TEXTURED) && !defined(PALETTE)
+  light *= texel.rgb * texel.rgb;
+#endif
+  vec3 color = light + uEmissive * uEmissive;
+  color = mix(color, uFogColor, vSunFog.w * vSunFog.w);
   // A soft shoulder keeps bright paint from clipping to flat white.
   color = color / (1.0 + 0.12 * color);
-  oColor = vec4(sqrt(color * 1.12), base.a);
+  oColor = vec4(sqrt(color * 1.12), vLit.a * texel.a);
 #endif
 }
 )";

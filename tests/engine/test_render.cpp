@@ -75,6 +75,8 @@ glm::u8vec4 At(const Texture& t, Camera* cam, Vec3 world) {
 
 glm::u8vec4 Centre(const Texture& t) { return t.PixelAt(t.width / 2, t.height / 2); }
 
+Vec3 ToLinearForTest(Vec3 srgb) { return srgb * srgb; }  // the renderer's gamma 2
+
 float Luma(glm::u8vec4 c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 
 bool LoggedSince(size_t before, const std::string& needle) {
@@ -107,6 +109,8 @@ class TestMirror : public Component, public CameraRenderHooks {
   void OnPostRender(Camera&) override { Renderer::SetInvertCulling(false); }
 };
 
+const int kDefaultHandOver = RenderSettings::handOverTriangles;
+
 class RenderTest : public ::testing::TestWithParam<GlApi> {
  protected:
   void SetUp() override {
@@ -126,6 +130,7 @@ class RenderTest : public ::testing::TestWithParam<GlApi> {
     Renderer::SetUIDrawListProvider(nullptr);
     RenderSettings::instancing = true;
     RenderSettings::lodScale = 1;
+    RenderSettings::handOverTriangles = kDefaultHandOver;
     Screen::SetSize(1280, 720);
   }
 
@@ -786,6 +791,44 @@ TEST_P(RenderTest, RepeatedMeshesAreInstancedWithTheSamePicture) {
   EXPECT_LE(worst, 2);
 }
 
+// Parts of the picture handed to a software rasterizer early come out as the whole frame drawn at
+// once: the same boxes, each its own mesh (its own draw), with and without a hand-over after each.
+TEST_P(RenderTest, APictureHandedOverInPartsIsThePictureDrawnWhole) {
+  Camera* cam = Stage();
+  cam->node()->SetPosition(Vec3(0, 25, -25));
+  for (int i = 0; i < 24; ++i)
+    AddMesh("Crate", Mesh::Box(Vec3(1, 1 + static_cast<float>(i % 3), 2)), Mat(Vec4(0.1f * static_cast<float>(i % 9), 0.5f, 0.9f, 1)),
+            Vec3(static_cast<float>(i % 6) * 3 - 7.5f, 0.5f, static_cast<float>(i / 6) * 4 + 3));
+  RenderSettings::handOverTriangles = 0;
+  auto whole = Shot();
+  EXPECT_EQ(Renderer::lastStats().handOvers, 0);
+  RenderSettings::handOverTriangles = 12;  // one box
+  auto parts = Shot();
+  const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (renderer.find("llvmpipe") != std::string::npos) EXPECT_EQ(Renderer::lastStats().handOvers, 24);  // 26 draws: the plate (2 triangles) goes with a box
+  int worst = 0;
+  for (size_t i = 0; i < whole->pixels.size(); ++i) worst = std::max(worst, std::abs(whole->pixels[i] - parts->pixels[i]));
+  EXPECT_EQ(worst, 0);
+}
+
+// Opaque surfaces go near to far within each shader variant, each variant once: textured and plain
+// boxes in alternating rows ask for two programs in the camera pass, not one per row.
+TEST_P(RenderTest, OpaqueSurfacesOfOneShaderVariantAreDrawnTogether) {
+  Camera* cam = Stage();
+  cam->node()->SetPosition(Vec3(0, 25, -25));
+  auto texture = Texture::FromPixels(2, 2, std::vector<std::uint8_t>(16, 200));
+  for (int row = 0; row < 6; ++row) {
+    auto m = Mat(Vec4(0.3f, 0.6f, 0.9f, 1));
+    if (row % 2) m->texture = texture;
+    AddMesh("Crate", Mesh::Box(Vec3(1, 1, 1 + 0.1f * static_cast<float>(row))), m, Vec3(0, 0.5f, static_cast<float>(row) * 3));
+  }
+  Shot();
+  Shot();  // the shadow map cached: the camera pass alone
+  const RenderStats& s = Renderer::lastStats();
+  EXPECT_EQ(s.drawCalls - s.shadowDrawCalls, 8);  // the ground, the red box, the six rows
+  EXPECT_EQ(s.programChanges, 2) << "one for the plain variant, one for the textured";
+}
+
 TEST_P(RenderTest, VertexColoursMultiplyTheMaterialColour) {
   struct Case {
     Vec4 material, vertex;
@@ -805,6 +848,78 @@ TEST_P(RenderTest, VertexColoursMultiplyTheMaterialColour) {
     m->emissive = c.emissive;
     AddMesh("Card", Mesh::Plane(Vec2(6), c.vertex), m, Vec3(0), Vec3(-90, 0, 0));
     EXPECT_RGB_NEAR(Centre(*Shot()), c.r, c.g, c.b, 1);
+  }
+}
+
+// A lit face: its albedo (material times vertex colour times texture, squared into linear light)
+// under the ambient hemisphere and the sun, plus the emissive, then the soft shoulder and the
+// square root back. The sun's share lands only on faces turned to it.
+TEST_P(RenderTest, ALitFaceTakesTheAmbientAndTheSunOnTheSideTurnedToIt) {
+  struct Case {
+    const char* name;
+    Vec4 material, vertex;
+    std::uint8_t texel;  // grey level of the texture (0: untextured)
+    Vec3 emissive;
+    float sunYaw;  // 0: the sun shines at the face head-on; 180: from behind it
+  } cases[] = {
+      {"head-on", Vec4(0.8f, 0.5f, 0.3f, 1), Vec4(1), 0, Vec3(0), 0},
+      {"from behind", Vec4(0.8f, 0.5f, 0.3f, 1), Vec4(1), 0, Vec3(0), 180},
+      {"at sixty degrees", Vec4(0.6f), Vec4(0.5f, 1, 1, 1), 0, Vec3(0), 60},
+      {"textured", Vec4(0.9f), Vec4(1, 0.6f, 1, 1), 128, Vec3(0), 0},
+      {"textured from behind", Vec4(0.9f), Vec4(1), 200, Vec3(0), 180},
+      {"emissive", Vec4(0.3f), Vec4(1), 0, Vec3(0.4f, 0, 0), 180},
+  };
+  const Vec3 sun = ToLinearForTest(Vec3(1.0f, 0.96f, 0.90f));
+  const Vec3 ambient = (ToLinearForTest(RenderSettings::ambientSkyColor) + ToLinearForTest(RenderSettings::ambientGroundColor)) * 0.5f;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine::ResetForTests();
+    AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+    AddLight(Vec3(0, c.sunYaw, 0));
+    auto m = Mat(c.material);
+    m->emissive = c.emissive;
+    if (c.texel) m->texture = Texture::FromPixels(2, 2, std::vector<std::uint8_t>(16, c.texel));
+    AddMesh("Card", Mesh::Plane(Vec2(6), c.vertex), m, Vec3(0), Vec3(-90, 0, 0));
+
+    const float t = c.texel ? c.texel / 255.0f : 1.0f;
+    const Vec3 base = Vec3(c.material) * Vec3(c.vertex) * t;
+    const float facing = std::max(0.0f, std::cos(glm::radians(c.sunYaw)));
+    Vec3 color = base * base * (ambient + sun * facing) + c.emissive * c.emissive;
+    color = glm::sqrt(color / (1.0f + 0.12f * color) * 1.12f) * 255.0f;
+    EXPECT_RGB_NEAR(Centre(*Shot()), color.x, color.y, color.z, 2);
+  }
+}
+
+// A palette is read without filtering: a face whose texture coordinates fall between two cells
+// shows one of them, where a filtered texture blends them.
+TEST_P(RenderTest, APaletteTextureShowsOneCellWhereAFilteredOneBlends) {
+  const auto card = [](bool palette) {
+    Engine::ResetForTests();
+    AddCamera("MainCamera", Vec3(0, 0, -10), Vec3(0, 0, 0));
+    for (bool lit : {false, true}) {
+      auto m = Mat(Vec4(1), !lit);
+      m->palette = palette;
+      m->texture = Texture::FromPixels(2, 1, {255, 0, 0, 255, 0, 0, 255, 255});
+      // Every corner at u = 0.5, the border between the red and the blue texel.
+      m->scale = Vec2(0);
+      m->offset = Vec2(0.5f);
+      AddMesh(lit ? "Lit" : "Unlit", Mesh::Plane(Vec2(3)), m, Vec3(lit ? 2 : -2, 0, 0), Vec3(-90, 0, 0));
+    }
+  };
+  for (bool palette : {false, true}) {
+    SCOPED_TRACE(palette ? "palette" : "filtered");
+    card(palette);
+    auto t = Shot();
+    for (Camera* cam : Camera::All())
+      for (float x : {-2.0f, 2.0f}) {
+        const auto c = At(*t, cam, Vec3(x, 0, 0));
+        if (palette) {
+          EXPECT_TRUE((c.x > 100 && c.z < 5) || (c.x < 5 && c.z > 100)) << int(c.x) << " " << int(c.z);
+        } else {
+          EXPECT_GT(c.x, 60);
+          EXPECT_GT(c.z, 60);
+        }
+      }
   }
 }
 

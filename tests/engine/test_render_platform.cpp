@@ -87,6 +87,25 @@ class WindowTest : public ::testing::Test {
 
 }  // namespace
 
+// The swap waits for the frame's last pixels, so it is made when the next frame starts to draw:
+// that frame's game update runs while the renderer still finishes the one before.
+TEST_F(WindowTest, AFrameGoesOnScreenWhenTheNextStartsToDrawAfterItsUpdate) {
+  ASSERT_TRUE(Open(320, 180));
+  int seenInUpdate = -1;
+  const int spy = Engine::AddSystem(Engine::Phase::AfterUpdate, [&] { seenInUpdate = Window::framesPresented(); });
+  Engine::RunFrames(1);
+  Window::Present();
+  EXPECT_EQ(Window::framesPresented(), 0);
+  Engine::RunFrames(1);
+  EXPECT_EQ(seenInUpdate, 0) << "the update ran before the swap";
+  EXPECT_EQ(Window::framesPresented(), 1) << "drawing the next frame put the last one on screen";
+  // A frame that no drawn frame follows still shows at the next Present.
+  Window::Present();
+  Window::Present();
+  EXPECT_EQ(Window::framesPresented(), 2);
+  Engine::RemoveSystem(spy);
+}
+
 TEST_F(WindowTest, MouseTouchKeysAndPadsBecomeInput) {
   ASSERT_TRUE(Open(640, 360));
   EXPECT_TRUE(Window::isOpen());

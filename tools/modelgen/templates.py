@@ -53,11 +53,12 @@ def car_model_info(wheel_radius, wheel_base, track):
 
 # Materials: colour multiplies the vertex colours; palette textures are sampled at cell centres.
 MATERIALS = {
-    "Materials/Cars_Mobile": {"color": [1, 1, 1, 1], "texture": "Textures/Cars_Palette"},
+    "Materials/Cars_Mobile": {"color": [1, 1, 1, 1], "texture": "Textures/Cars_Palette", "palette": True},
     # The body while the brake pedal is down: the same palette with the brake cells lit.
-    "Materials/Cars_Mobile_Break": {"color": [1, 1, 1, 1], "texture": "Textures/Cars_Palette_Break"},
+    "Materials/Cars_Mobile_Break": {"color": [1, 1, 1, 1], "texture": "Textures/Cars_Palette_Break",
+                                    "palette": True},
     "Materials/Cars_Ghost": {"color": [0.55, 0.85, 1.0, 0.45], "texture": "Textures/Cars_Palette",
-                             "emissive": [0.08, 0.16, 0.22], "transparent": True},
+                             "emissive": [0.08, 0.16, 0.22], "transparent": True, "palette": True},
     "Materials/Cars_BrakeLamp": {"color": [1.0, 0.22, 0.16, 0.85], "emissive": [1.0, 0.2, 0.12],
                                  "transparent": True, "unlit": True},
     "Materials/Cars_Beacon": {"color": [1, 1, 1, 1], "emissive": [0.6, 0.6, 0.6], "unlit": True},
