@@ -16,14 +16,19 @@ namespace engine::gl {
 namespace {
 bool Uploaded(const Mesh& m) { return m.glVao && m.uploadedVersion == m.version; }
 
-// The renderer's meshes and textures; false when something was uploaded (time was spent).
-bool AlreadyUploaded(MeshRenderer& r) {
+// The renderer's meshes and textures; false when something was read or uploaded (time was
+// spent). A form is read from its file on first use, and a large one takes tens of milliseconds:
+// the budget is asked between forms, not only between renderers.
+template <class OverBudget>
+bool AlreadyUploaded(MeshRenderer& r, const OverBudget& overBudget) {
   bool all = true;
-  for (const auto* mesh : {&r.sharedMesh(), r.lodDistance > 0 ? &r.farMesh() : nullptr,
-                           r.distantDistance > 0 ? &r.distantFormMesh() : nullptr}) {
-    if (!mesh || !*mesh) continue;
-    if (!Uploaded(**mesh)) {
-      EnsureMesh(**mesh);
+  for (int tier = 0; tier < 3; ++tier) {
+    if ((tier == 1 && r.lodDistance <= 0) || (tier == 2 && r.distantDistance <= 0)) continue;
+    if (!all && overBudget()) return false;  // the first form always goes: each call makes headway
+    const auto& mesh = tier == 0 ? r.sharedMesh() : tier == 1 ? r.farMesh() : r.distantFormMesh();
+    if (!mesh) continue;
+    if (!Uploaded(*mesh)) {
+      EnsureMesh(*mesh);
       all = false;
     }
   }
@@ -66,9 +71,10 @@ bool PrepareSceneResources(double budgetMs) {
   const auto spent = [&] {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   };
+  const auto overBudget = [&] { return spent() >= budgetMs; };
   for (MeshRenderer* r : MeshRenderer::All()) {
     if (!r->isActiveAndEnabled()) continue;
-    if (!AlreadyUploaded(*r) && spent() >= budgetMs) return false;
+    if (!AlreadyUploaded(*r, overBudget) && overBudget()) return false;
   }
   return true;
 }

@@ -18,6 +18,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderInternal.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Picture.h"
 #include "engine/render/RenderSettings.h"
@@ -460,6 +461,38 @@ TEST_P(RenderTest, AMeshFromAFileGivesUpItsArraysOnceDrawnAndReadsThemAgainWhenN
     EXPECT_FALSE(square->EnsureArrays());
   }
   Resources::SetOverlay("");
+  Mesh::ClearCache();
+}
+
+TEST_P(RenderTest, CoveredUploadsStopBetweenTheFormsOfARendererOnceTheBudgetIsSpent) {
+  // A form is read from its file on first use (tens of milliseconds for a large one): a frame
+  // whose budget is spent takes no further form, even of the same renderer.
+  const auto dir = std::filesystem::temp_directory_path() / ("curbside-render-forms-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "Models");
+  for (const char* name : {"Near", "Far", "Distant"})
+    std::ofstream(dir / "Models" / (std::string(name) + ".mesh"))
+        << R"({"positions": [-1,-1,0, -1,1,0, 1,1,0], "submeshes": [[0,1,2]]})";
+  Resources::SetOverlay(dir);
+  Mesh::ClearCache();
+  auto* r = Node::Create("Forms")->AddComponent<MeshRenderer>();
+  r->mesh = "Models/Near";
+  r->lodMesh = "Models/Far";
+  r->lodDistance = 10;
+  r->distantMesh = "Models/Distant";
+  r->distantDistance = 20;
+  auto uploaded = [&] {
+    int n = 0;
+    for (const auto* m : {&r->sharedMesh(), &r->farMesh(), &r->distantFormMesh()}) n += *m && (*m)->glVao ? 1 : 0;
+    return n;
+  };
+  // No time at all: each call still takes one form, and only one.
+  for (int expected = 1; expected <= 3; ++expected) {
+    EXPECT_FALSE(gl::PrepareSceneResources(0.0)) << "form " << expected;
+    EXPECT_EQ(uploaded(), expected);
+  }
+  EXPECT_TRUE(gl::PrepareSceneResources(0.0)) << "everything is on the GPU";
+  Resources::SetOverlay("");
+  std::filesystem::remove_all(dir);
   Mesh::ClearCache();
 }
 
