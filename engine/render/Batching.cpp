@@ -66,7 +66,7 @@ void DrawBatch(const Batch& b) {
   const SubMesh& sm = b.mesh->submeshes[b.submesh];
   glBindVertexArray(b.mesh->glVao);
   PointInstances(b.first);
-  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), b.mesh->glIndexType,
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), b.mesh->glIndexBytes == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                           reinterpret_cast<const void*>(static_cast<size_t>(sm.firstIndex) * b.mesh->glIndexBytes),
                           static_cast<GLsizei>(b.count));
   s.stats.drawCalls++;

@@ -264,12 +264,10 @@ bool EnsureMesh(Mesh& m) {
     const std::vector<std::uint16_t> shortIndices(m.indices.begin(), m.indices.end());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shortIndices.size() * sizeof(std::uint16_t)),
                  shortIndices.data(), GL_STATIC_DRAW);
-    m.glIndexType = GL_UNSIGNED_SHORT;
     m.glIndexBytes = 2;
   } else {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
                  m.indices.data(), GL_STATIC_DRAW);
-    m.glIndexType = GL_UNSIGNED_INT;
     m.glIndexBytes = 4;
   }
   glBindVertexArray(0);

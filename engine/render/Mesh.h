@@ -39,7 +39,7 @@ struct Mesh : Resource {
 
   // Owned by the renderer.
   unsigned glVao = 0, glVbo = 0, glIbo = 0;
-  unsigned glIndexType = 0x1405, glIndexBytes = 4;  // GL_UNSIGNED_INT; 16-bit when the vertices allow it
+  unsigned glIndexBytes = 4;  // 2 when the vertices allow 16-bit indices
   std::uint64_t uploadedVersion = 0;
 
   // Both hold after the arrays are given up.
