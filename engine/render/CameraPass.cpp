@@ -66,16 +66,17 @@ GLuint SamplerFor(const Material& m, Texture* tex) {
 }
 
 // The surface shader variant a batch is drawn with.
-int SurfaceFlags(const Material& m, bool receive, bool shadowsOn) {
+int SurfaceFlags(const Batch& b, bool shadowsOn) {
+  const Material& m = *b.material;
   const int texture = m.texture ? kTextured | (m.palette ? kPalette : 0) : 0;
-  return texture | (m.unlit ? kUnlit : receive && shadowsOn ? kShadows : 0);
+  return texture | (b.mesh->glFlat ? kFlat : 0) | (m.unlit ? kUnlit : b.receive && shadowsOn ? kShadows : 0);
 }
 
 void DrawSurfaceBatch(const Batch& b) {
   auto& s = S();
   const Material& m = *b.material;
   Texture* tex = m.texture.get();
-  SurfaceProgram* u = Surface(SurfaceFlags(m, b.receive, g_pass.shadowsOn));
+  SurfaceProgram* u = Surface(SurfaceFlags(b, g_pass.shadowsOn));
   if (!u) {
     UseProgram(s.plain.id);
     glUniformMatrix4fv(s.plain.viewProj, 1, GL_FALSE, &g_pass.pass->viewProj[0][0]);
@@ -230,7 +231,7 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
   const bool shadowsOn = light.shadows && light.shadowTexture;
   std::sort(s.batches.begin(), s.batches.end(), [shadowsOn](const Batch& a, const Batch& b) {
     if (a.material->drawnLast != b.material->drawnLast) return b.material->drawnLast;
-    const int fa = SurfaceFlags(*a.material, a.receive, shadowsOn), fb = SurfaceFlags(*b.material, b.receive, shadowsOn);
+    const int fa = SurfaceFlags(a, shadowsOn), fb = SurfaceFlags(b, shadowsOn);
     if (fa != fb) return fa < fb;
     return a.distance < b.distance;
   });

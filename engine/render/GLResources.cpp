@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/Log.h"
+#include "engine/render/MeshPacking.h"
 #include "engine/render/Shaders.h"
 
 namespace engine::gl {
@@ -188,23 +189,6 @@ void UploadMipmaps(Texture& t) {
 
 std::uint8_t Unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-namespace {
-// A mesh's vertex on the GPU: the normal in 10 bits an axis (flat-shaded faces need no more),
-// 28 bytes instead of 36.
-struct MeshVertex {
-  float position[3];
-  std::uint32_t normal;  // GL_INT_2_10_10_10_REV: x, y, z from the low bits up
-  float uv[2];
-  std::uint8_t color[4];
-};
-
-std::uint32_t PackNormal(const Vec3& n) {
-  auto axis = [](float v) {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(std::clamp(v, -1.0f, 1.0f) * 511.0f)) & 0x3FF);
-  };
-  return axis(n.x) | (axis(n.y) << 10) | (axis(n.z) << 20);
-}
-}  // namespace
 void EnableInstanceAttributes() {
   for (GLuint i = 0; i < 4; ++i) {
     glEnableVertexAttribArray(4 + i);
@@ -233,13 +217,8 @@ bool EnsureMesh(Mesh& m) {
     s.badMeshes.insert(&m);
     return false;
   }
-  std::vector<MeshVertex> v(m.positions.size());
-  for (size_t i = 0; i < v.size(); ++i) {
-    const Vec3& p = m.positions[i];
-    const Vec2 uv = m.uvs.empty() ? Vec2(0) : m.uvs[i];
-    const Vec4 c = m.colors.empty() ? Vec4(1) : m.colors[i];
-    v[i] = MeshVertex{{p.x, p.y, p.z}, PackNormal(m.normals[i]), {uv.x, uv.y}, {Unorm8(c.x), Unorm8(c.y), Unorm8(c.z), Unorm8(c.w)}};
-  }
+  const PackedMesh packed = PackMesh(m);
+  const auto& v = packed.vertices;
   if (!m.glVao) {
     glGenVertexArrays(1, &m.glVao);
     glGenBuffers(1, &m.glVbo);
@@ -260,16 +239,17 @@ bool EnsureMesh(Mesh& m) {
   glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(MeshVertex), reinterpret_cast<const void*>(offsetof(MeshVertex, color)));
   EnableInstanceAttributes();
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.glIbo);
-  if (m.positions.size() <= 0x10000) {
-    const std::vector<std::uint16_t> shortIndices(m.indices.begin(), m.indices.end());
+  if (v.size() <= 0x10000) {
+    const std::vector<std::uint16_t> shortIndices(packed.indices.begin(), packed.indices.end());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(shortIndices.size() * sizeof(std::uint16_t)),
                  shortIndices.data(), GL_STATIC_DRAW);
     m.glIndexBytes = 2;
   } else {
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint32_t)),
-                 m.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.indices.size() * sizeof(std::uint32_t)),
+                 packed.indices.data(), GL_STATIC_DRAW);
     m.glIndexBytes = 4;
   }
+  m.glFlat = packed.flat;
   glBindVertexArray(0);
   m.uploadedVersion = m.version;
   // The GPU holds the copy that is drawn; the file holds the arrays for whoever needs them again.
@@ -365,6 +345,7 @@ SurfaceProgram* Surface(int flags) {
     if (flags & kUnlit) defines += "#define UNLIT\n", name += "+unlit";
     if (flags & kShadows) defines += "#define SHADOWS\n", name += "+shadows";
     if (flags & kPalette) defines += "#define PALETTE\n", name += "+palette";
+    if (flags & kFlat) defines += "#define FLAT\n", name += "+flat";
     const char* fs = s.breakSurface ? "void main() { this does not compile; }" : shaders::kSurfaceFragment;
     u.id = Build(shaders::kSurfaceVertex, fs, name, defines);
     if (GLuint id = u.id) {
@@ -405,9 +386,9 @@ bool BuildPrograms() {
   s.particle = MakeSimple(Build(shaders::kParticleVertex, shaders::kTexturedColorFragment, "particle"));
   s.ui = MakeSimple(Build(shaders::kUIVertex, shaders::kTexturedColorFragment, "ui"));
   // The most common variants now, so the first frame does not stall and a broken shader shows at once.
-  Surface(kTextured | kShadows);
-  Surface(kTextured | kPalette | kShadows);
-  Surface(kShadows);
+  Surface(kFlat | kTextured | kShadows);
+  Surface(kFlat | kTextured | kPalette | kShadows);
+  Surface(kFlat | kShadows);
   // The plain and UI programs are the floor: without them nothing can be drawn.
   return s.plain.id && s.ui.id;
 }

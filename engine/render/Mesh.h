@@ -40,6 +40,7 @@ struct Mesh : Resource {
   // Owned by the renderer.
   unsigned glVao = 0, glVbo = 0, glIbo = 0;
   unsigned glIndexBytes = 4;  // 2 when the vertices allow 16-bit indices
+  bool glFlat = false;         // uploaded welded: each face's normal and colour at its last corner only
   std::uint64_t uploadedVersion = 0;
 
   // Both hold after the arrays are given up.

@@ -125,7 +125,7 @@ enum class CoverState {
 struct State {
   bool ready = false, gles = false, fallback = false, breakSurface = false;
   // Surface variants by flags: 1 textured, 2 unlit, 4 shadows.
-  SurfaceProgram surfaces[16];
+  SurfaceProgram surfaces[32];
   GLuint samplerRepeatMip = 0, samplerRepeat = 0, samplerClamp = 0, samplerClampNearest = 0;
   std::unordered_map<Texture*, std::uint64_t> mipVersions;
   int passStamp = 0;
@@ -222,7 +222,8 @@ State& S();
 constexpr int kMaxQuads = 16384;
 // Gamma 2, as the surface shader uses.
 inline Vec3 ToLinear(const Vec3& c) { return glm::max(c, Vec3(0)) * glm::max(c, Vec3(0)); }
-constexpr int kTextured = 1, kUnlit = 2, kShadows = 4, kPalette = 8;  // kPalette goes with kTextured
+// kPalette goes with kTextured; kFlat: the mesh carries each face's look at its last corner only.
+constexpr int kTextured = 1, kUnlit = 2, kShadows = 4, kPalette = 8, kFlat = 16;
 
 // GLResources.cpp
 void ReleaseTexture(Texture& t);

@@ -18,7 +18,8 @@ std::string WithHeader(const char* body, bool gles, bool fragment, const std::st
 // of a face is the same at each of its pixels: it is worked out per vertex, and a pixel pays only for
 // what varies across a face (the texture, the shadow lookup, the fog) and the final curve. The
 // shadow-map point and the fog are affine in the world position (the fog nearly so), so they are
-// interpolated too.
+// interpolated too. FLAT: the mesh is welded (see MeshPacking.h), and a face's light and the push of
+// its shadow lookup off the surface come from its last corner.
 const char* kSurfaceVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -42,14 +43,22 @@ uniform vec3 uGroundColor;
 #ifdef PALETTE
 uniform sampler2D uTexture;
 #endif
+#ifdef FLAT
+#define FACE flat
+#else
+#define FACE
+#endif
 out vec2 vUV;
 // Lit: rgb is the albedo (before the texture) times the light no shadow takes (the ambient, and the
 // sun too where nothing is shadowed), a the alpha. Unlit: the colour as given.
-out vec4 vLit;
-// rgb: the albedo times the sun's light that a shadow takes away; w: the fog amount.
-out vec4 vSunFog;
+FACE out vec4 vLit;
+// The albedo times the sun's light that a shadow takes away.
+FACE out vec3 vSun;
+out float vFog;
 #ifdef SHADOWS
-out vec3 vShadow;  // the point in the shadow map
+// The point in the shadow map: the surface's, and the face's push off it.
+out vec3 vShadow;
+FACE out vec3 vShadowPush;
 #endif
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
@@ -67,25 +76,26 @@ void main() {
   float ndl = dot(n, uLightDir);
 #ifdef UNLIT
   vLit = base;
-  vSunFog.rgb = vec3(0.0);
+  vSun = vec3(0.0);
 #else
   vec3 albedo = base.rgb * base.rgb;
   vec3 ambient = albedo * mix(uGroundColor, uSkyColor, n.y * 0.5 + 0.5);
   vec3 sun = albedo * uLightColor * max(ndl, 0.0);
 #ifdef SHADOWS
   vLit = vec4(ambient, base.a);
-  vSunFog.rgb = sun;
+  vSun = sun;
 #else
   vLit = vec4(ambient + sun, base.a);
-  vSunFog.rgb = vec3(0.0);
+  vSun = vec3(0.0);
 #endif
 #endif
 #ifdef SHADOWS
   // The lookup point is pushed off the surface, more where the light grazes it: no acne, little
   // gap.
-  vShadow = (uShadowMatrix * vec4(world.xyz + n * (uNormalOffset * (1.35 - clamp(ndl, 0.0, 1.0))), 1.0)).xyz;
+  vShadow = (uShadowMatrix * world).xyz;
+  vShadowPush = mat3(uShadowMatrix) * (n * (uNormalOffset * (1.35 - clamp(ndl, 0.0, 1.0))));
 #endif
-  vSunFog.w = clamp((length(world.xyz - uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+  vFog = clamp((length(world.xyz - uCameraPos) - uFogRange.x) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
   gl_Position = uViewProj * world;
 }
 )";
@@ -93,11 +103,18 @@ void main() {
 // Colours are squared into linear light and square-rooted back: gamma 2 is close to sRGB and far
 // cheaper than pow() on a software renderer.
 const char* kSurfaceFragment = R"(
+#ifdef FLAT
+#define FACE flat
+#else
+#define FACE
+#endif
 in vec2 vUV;
-in vec4 vLit;
-in vec4 vSunFog;
+FACE in vec4 vLit;
+FACE in vec3 vSun;
+in float vFog;
 #ifdef SHADOWS
 in vec3 vShadow;
+FACE in vec3 vShadowPush;
 #endif
 layout(location = 0) out vec4 oColor;
 uniform vec3 uEmissive;
@@ -108,7 +125,7 @@ uniform vec3 uFogColor;
 
 #ifdef SHADOWS
 float ShadowLight() {
-  vec3 p = vShadow;
+  vec3 p = vShadow + vShadowPush;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // One filtered compare (2 x 2 texels, weighted): soft enough at a few centimetres a texel, and
   // a software renderer pays about as much again for each further tap.
@@ -129,7 +146,7 @@ void main() {
 #else
 #ifdef SHADOWS
   // The sun's share is zero on faces turned from it, so the lookup only ever darkens lit faces.
-  vec3 light = vLit.rgb + vSunFog.rgb * mix(1.0, ShadowLight(), uShadowStrength);
+  vec3 light = vLit.rgb + vSun * mix(1.0, ShadowLight(), uShadowStrength);
 #else
   vec3 light = vLit.rgb;
 #endif
@@ -137,7 +154,7 @@ void main() {
   light *= texel.rgb * texel.rgb;
 #endif
   vec3 color = light + uEmissive * uEmissive;
-  color = mix(color, uFogColor, vSunFog.w * vSunFog.w);
+  color = mix(color, uFogColor, vFog * vFog);
   // A soft shoulder keeps bright paint from clipping to flat white.
   color = color / (1.0 + 0.12 * color);
   oColor = vec4(sqrt(color * 1.12), vLit.a * texel.a);

@@ -536,6 +536,38 @@ TEST_P(RenderTest, ALitFaceTakesTheAmbientAndTheSunOnTheSideTurnedToIt) {
   }
 }
 
+// A flat mesh goes to the GPU welded, each face's look on the last corner of its triangles: seen
+// from a corner, each of the three faces in view shows its own colour, unlit and lit.
+TEST_P(RenderTest, AWeldedMeshShowsEachFaceInItsOwnColour) {
+  for (bool unlit : {true, false}) {
+    SCOPED_TRACE(unlit ? "unlit" : "lit");
+    Engine::ResetForTests();
+    Camera* cam = AddCamera("MainCamera", Vec3(-6, 5, -7), Vec3(0));
+    if (!unlit) AddLight(Vec3(50, -30, 0));
+    auto cube = Mesh::Box(Vec3(3));
+    cube->uvs.clear();  // corners shared by the faces that meet there
+    const Vec4 paint[3] = {{0.9f, 0.1f, 0.1f, 1}, {0.1f, 0.9f, 0.1f, 1}, {0.1f, 0.1f, 0.9f, 1}};
+    const Vec3 facing[3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}};  // the sides turned to the camera
+    cube->colors.assign(cube->positions.size(), Vec4(1));
+    for (size_t i = 0; i < cube->positions.size(); ++i)
+      for (int f = 0; f < 3; ++f)
+        if (glm::dot(cube->normals[i], facing[f]) > 0.9f) cube->colors[i] = paint[f];
+    const size_t inputVertices = cube->positions.size();
+    AddMesh("Cube", cube, Mat(Vec4(1), unlit), Vec3(0));
+    const auto shot = Shot();
+    ASSERT_TRUE(cube->glFlat) << "a flat mesh is welded";
+    EXPECT_EQ(cube->vertexCount(), inputVertices) << "its own arrays are unchanged";
+    for (int f = 0; f < 3; ++f) {
+      SCOPED_TRACE(f);
+      const glm::u8vec4 c = At(*shot, cam, facing[f] * 1.5f);
+      // The face's own channel leads by far: no neighbour's colour is drawn on it.
+      const int own = c[f], other = std::max(c[(f + 1) % 3], c[(f + 2) % 3]);
+      EXPECT_GT(own, other + 80) << int(c.x) << " " << int(c.y) << " " << int(c.z);
+      if (unlit) EXPECT_RGB_NEAR(c, paint[f].x * 255, paint[f].y * 255, paint[f].z * 255, 2);
+    }
+  }
+}
+
 // A palette is read without filtering: a face whose texture coordinates fall between two cells
 // shows one of them, where a filtered texture blends them.
 TEST_P(RenderTest, APaletteTextureShowsOneCellWhereAFilteredOneBlends) {
