@@ -200,7 +200,7 @@ void RenderCamera(Camera& cam, FrameLight& light, GLuint fbo) {
     Mesh* mesh = near.get();
     if (lodRange > 0) {
       const auto tier = r->TierAt(glm::length((mn + mx) * 0.5f - pass.position), lodRange);
-      if (tier == MeshRenderer::kCulled) continue;
+      if (tier == MeshRenderer::kCulled || r->HiddenByParentDistantForm(pass.position, lodRange)) continue;
       if (tier != MeshRenderer::kNear)
         if (const auto& lod = r->TierMesh(tier); EnsureMesh(*lod)) mesh = lod.get();
     }

@@ -62,6 +62,17 @@ MeshRenderer::Tier MeshRenderer::TierAt(float distance, float range) const {
   return kNear;
 }
 
+bool MeshRenderer::HiddenByParentDistantForm(const Vec3& eye, float range) {
+  if (!partOfParentDistantForm) return false;
+  Node* up = node()->parent();
+  MeshRenderer* body = up ? up->GetComponent<MeshRenderer>() : nullptr;
+  Vec3 mn, mx;
+  if (!body || !body->isActiveAndEnabled() || !body->GetWorldBounds(mn, mx)) return false;
+  const Tier t = body->TierAt(glm::length((mn + mx) * 0.5f - eye), range);
+  // A distant form that does not load leaves the body in its far form, which needs its parts.
+  return t == kCulled || (t == kDistant && body->distantFormMesh());
+}
+
 const std::shared_ptr<Mesh>& MeshRenderer::TierMesh(Tier t) {
   if (t >= kDistant)
     if (const auto& m = distantFormMesh()) return m;

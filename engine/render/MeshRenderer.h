@@ -3,9 +3,10 @@
 // fewer). Template fields: "mesh" (resource path), "materials" (list of material paths),
 // "castShadows", "receiveShadows", and levels of detail by the camera's distance in metres (each 0:
 // never): "lodMesh" (the far form) is drawn instead of "mesh" beyond "lodDistance"; "distantMesh"
-// beyond "distantDistance"; nothing beyond "cullDistance" (a car's wheels, once its distant body
-// carries simple ones). The farthest form goes into the shadow map at any distance. A form that
-// does not load gives way to the next nearer one. Paths are resolved on first draw and again when
+// beyond "distantDistance"; nothing beyond "cullDistance". "partOfParentDistantForm": the parent
+// node's renderer draws this part in its distant form (a car body its wheels), so it is not drawn
+// while that form is. The farthest form goes into the shadow map at any distance. A form that does
+// not load gives way to the next nearer one. Paths are resolved on first draw and again when
 // they change; SetMesh/SetMaterial assign loaded resources directly and keep the paths in step.
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@ class MeshRenderer : public Component {
   std::string distantMesh;
   float distantDistance = 0;
   float cullDistance = 0;
+  bool partOfParentDistantForm = false;
 
   void Fields(FieldIO& io) override {
     io("mesh", mesh);
@@ -42,6 +44,7 @@ class MeshRenderer : public Component {
     io("distantMesh", distantMesh);
     io("distantDistance", distantDistance);
     io("cullDistance", cullDistance);
+    io("partOfParentDistantForm", partOfParentDistantForm);
   }
   void OnEnable() override;
   void OnDisable() override;
@@ -62,6 +65,9 @@ class MeshRenderer : public Component {
   // The tier for a camera `distance` metres from the renderer whose switch distances are scaled by
   // `range` (0: always near). A switch distance that is not positive (or not a number) never switches.
   Tier TierAt(float distance, float range) const;
+  // Whether a camera at `eye` (switch distances scaled by `range`) sees the parent node's renderer
+  // in its distant form (or not at all): always false without partOfParentDistantForm.
+  bool HiddenByParentDistantForm(const Vec3& eye, float range);
   // The mesh of a drawn tier: the near mesh, or a farther form when it is set and loads.
   const std::shared_ptr<Mesh>& TierMesh(Tier t);
   // The farthest tier this renderer has a switch distance for (what throws its shadow).

@@ -256,6 +256,40 @@ TEST_P(RenderResourceTest, EachTierTakesOverBeyondItsDistanceScaledForTheCamera)
   EXPECT_EQ(Renderer::lastStats().triangles - ground, 12);
 }
 
+// A car's wheels go when its distant body, which has wheels of its own, takes over: not before (a
+// wheelless body) and not after (wheels drawn twice), whatever the camera scales the distances by.
+TEST_P(RenderResourceTest, APartOfItsParentsDistantFormGoesWhenThatFormIsDrawn) {
+  Stage();  // the box is 10.8 m from the camera
+  Light::All().front()->shadows = false;
+  auto* body = box_->GetComponent<MeshRenderer>();
+  body->SetDistantMesh(OneTriangle());
+  body->distantDistance = 20;
+  // A wheel beside the body, nearer the camera than the body's centre.
+  Node* wheel = AddMesh("Wheel", Mesh::Plane(Vec2(0.5f)), Mat(Vec4(0.1f, 0.1f, 0.1f, 1)), Vec3(0, -0.5f, -1.5f));
+  wheel->SetParent(box_, false);
+  auto* part = wheel->GetComponent<MeshRenderer>();
+  part->partOfParentDistantForm = true;
+  RenderSettings::lodScale = 1;
+  Shot();
+  const int ground = Renderer::lastStats().triangles - 12 - 2;
+  struct Case {
+    float lodScale;
+    bool bodyMesh;  // whether the body's distant form loads
+    int triangles;  // the body's and the wheel's
+  } cases[] = {{1, true, 12 + 2},      // the body near, and its wheel
+               {0.56f, true, 12 + 2},   // 11.2 m: the body just short of its distant form
+               {0.5f, true, 1},         // 10 m: the distant body alone
+               {0.1f, true, 1},
+               {0.1f, false, 12 + 2}};  // a distant form that does not load keeps the wheel
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lodScale " << c.lodScale << (c.bodyMesh ? "" : ", no distant form"));
+    if (!c.bodyMesh) body->distantMesh = "Models/NoSuchMesh";
+    RenderSettings::lodScale = c.lodScale;
+    Shot();
+    EXPECT_EQ(Renderer::lastStats().triangles - ground, c.triangles);
+  }
+}
+
 TEST_P(RenderResourceTest, TheFarthestFormThrowsTheShadow) {
   // The triangles of the frame that draws the shadow map whole, less those of the next one, which
   // reuses it: what went into the map. The box is near the camera in both runs.

@@ -26,8 +26,6 @@ CarCheck CheckCar(const std::string& name) {
   }
   const Json* info = Component(t, "CarModelInfo");
   auto box = Collider(t);
-  V3 bodyCentre{0, 0, 0};
-  double bodyDistant = 0;
   size_t distantTriangles = 0, farBodyTriangles = 0, farWheelTriangles = 0;
   if (const Json* body = Component(t, "MeshRenderer"); !body) {
     fault("no body renderer on the model node");
@@ -71,17 +69,6 @@ CarCheck CheckCar(const std::string& name) {
       distantTriangles = Triangles(*distant);
       farBodyTriangles = Triangles(*farMesh);
     }
-    if (nearMesh) {
-      const auto& p = (*nearMesh)["positions"];
-      V3 lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
-      for (size_t i = 0; i + 2 < p.size(); i += 3) {
-        const V3 v{p[i].get<double>(), p[i + 1].get<double>(), p[i + 2].get<double>()};
-        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-      }
-      bodyCentre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
-    }
-    bodyDistant = bf.value("distantDistance", 0.0);
   }
   if (!box || box->trigger) fault("no solid body collider on the root");
   if (!info) {
@@ -117,15 +104,10 @@ CarCheck CheckCar(const std::string& name) {
     }
     if (m && far && Triangles(*far) * 5 > Triangles(*m) * 2) fault(std::string(wn) + ": the far wheel has over 40 % of the triangles");
     if (far) farWheelTriangles += Triangles(*far);
-    // Past the body's switch the wheels are no longer drawn: they must outlast it by more than the
-    // wheel stands nearer the camera than the body's centre, twice over for a camera that halves the
-    // distances, or a car would be drawn without wheels.
-    const V3 at = w[wn];
-    const double offset = std::hypot(at.x - bodyCentre.x, at.y - bodyCentre.y, at.z - bodyCentre.z);
-    const double cull = wf.value("cullDistance", 0.0);
-    if (!(cull - bodyDistant > 2 * offset))
-      fault(std::string(wn) + ": cullDistance " + std::to_string(cull) +
-            " is not well past the body's distantDistance");
+    // The distant body draws wheels of its own: the wheel renderers must give way to it, or a
+    // far lot's wheels are drawn twice.
+    if (!wf.value("partOfParentDistantForm", false)) fault(std::string(wn) + " is not marked part of the distant body");
+    if (wf.value("cullDistance", 0.0) != 0.0) fault(std::string(wn) + " has a cull distance of its own");
   }
   // The distant body with its wheels costs well under the far body and its four far wheels.
   if (distantTriangles * 5 > (farBodyTriangles + farWheelTriangles) * 3)

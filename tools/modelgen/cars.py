@@ -788,10 +788,6 @@ BODY_FAR_DISTANCE = 24.0
 # Beyond this distance a car body is drawn in its distant form, a third of the far body's triangles
 # with its wheels: at 35 m a car is about eighty pixels long and a wheel eleven across.
 BODY_DISTANT_DISTANCE = 32.0
-# The wheel renderers stop being drawn here, once the distant body shows its own. A wheel's centre is
-# at most about 2 m nearer the camera than the body's, so the wheels outlast the body's switch even
-# for a camera that scales the distances by half.
-WHEEL_CULL_DISTANCE = BODY_DISTANT_DISTANCE + 5.0
 
 
 def build_car(name, far=False):

@@ -143,10 +143,10 @@ def shield_ring():
 def car_children(name, b, info, out, wheel_path, far_wheel_path):
     kids = []
     for wn in ('Wheel_Front_L', 'Wheel_Front_R', 'Wheel_Rear_L', 'Wheel_Rear_R'):
-        # The body's distant form throws the wheels' shadow with its own.
+        # The body's distant form draws the wheels, and throws their shadow, with its own.
         wheel = T.mesh_renderer(wheel_path, [MAT + 'Cars_Mobile'])
         wheel['fields'].update(castShadows=False, lodMesh=far_wheel_path, lodDistance=cars.WHEEL_FAR_DISTANCE,
-                               cullDistance=cars.WHEEL_CULL_DISTANCE)
+                               partOfParentDistantForm=True)
         kids.append(T.node(wn, position=info['wheels'][wn], components=[wheel]))
     kids.append(T.node('Shadow', position=(0, 0.02, info['zc']),
                        scale=(info['width'] + 0.55, 1, info['length'] + 0.7),
