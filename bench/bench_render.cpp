@@ -40,12 +40,12 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -555,15 +555,18 @@ BENCHMARK(BM_ShippedStage)->ArgName("stage")->Arg(1)->Arg(12)->Arg(111)->Arg(300
 
 extern "C" char** environ;
 
-// Runs the game with `script` in a window of the offscreen driver and a throwaway save folder;
-// the child's peak resident memory in MB, or a negative value (with the reason in `why`).
+// Runs the game with `script` in a window of the offscreen driver and a throwaway save folder; the
+// script ends with `memory; quit`, and the game's own peak resident memory in MB is read from what it
+// prints, or a negative value comes back (with the reason in `why`). The child's ru_maxrss would not
+// do: a spawned child starts out counted at this process's size, which the benchmarks before have
+// grown past the game's.
 double PeakMemoryOfGame(const std::string& script, std::string* why) {
   std::error_code ec;
   const fs::path data = fs::temp_directory_path() / ("curbside-bench-memory-" + std::to_string(::getpid()));
   fs::create_directories(data, ec);
   const std::string binary = CURBSIDE_BINARY, dataDir = data.string();
   // An argument list, no shell: nothing in it is read as a command.
-  std::vector<std::string> args = {binary, "--data-dir", dataDir, "--exec", script};
+  std::vector<std::string> args = {binary, "--data-dir", dataDir, "--exec", script + "; memory; quit"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -574,22 +577,39 @@ double PeakMemoryOfGame(const std::string& script, std::string* why) {
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
+  int out[2] = {-1, -1};
+  if (pipe(out) != 0) {
+    *why = "no pipe for the game's output";
+    return -1;
+  }
   posix_spawn_file_actions_t io;
   posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&io, out[1], 1);
+  posix_spawn_file_actions_addclose(&io, out[0]);
   posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
   const int err = posix_spawn(&pid, binary.c_str(), &io, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&io);
+  close(out[1]);
+  std::string printed;
+  char buf[4096];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) printed.append(buf, static_cast<size_t>(n));
+  close(out[0]);
   double mb = -1;
   if (err != 0) {
     *why = "the game does not start: " + std::string(std::strerror(err));
   } else {
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) *why = "the game was lost";
+    if (waitpid(pid, &status, 0) != pid) *why = "the game was lost";
     else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) *why = "the game did not end cleanly";
-    else mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    else {
+      // The line the memory command printed.
+      std::istringstream lines(printed);
+      for (std::string line; std::getline(lines, line);)
+        if (line.rfind('{', 0) == 0 && line.find("\"peakMb\"") != std::string::npos)
+          if (const auto j = engine::ParseJson(line); j && j->is_object()) mb = j->value("peakMb", -1.0);
+      if (mb < 0) *why = "the game did not report its memory";
+    }
   }
   fs::remove_all(data, ec);
   return mb;
@@ -600,11 +620,11 @@ void BM_PlayMemory(benchmark::State& state) {
   // 300 frames take the intro to the lobby; a stage started before then meets a game that has not
   // heard its language from the host yet, which no player can.
   const std::string play = "frames 300; stage stage " + std::to_string(stage) +
-                           "; frames 120; drive; lever 0; pedal 1; wheel 100; frames 300; quit";
+                           "; frames 120; drive; lever 0; pedal 1; wheel 100; frames 300";
   double peak = 0, empty = 0;
   for (auto _ : state) {
     std::string why;
-    empty = PeakMemoryOfGame("frames 120; quit", &why);
+    empty = PeakMemoryOfGame("frames 120", &why);
     peak = empty > 0 ? PeakMemoryOfGame(play, &why) : -1;
     if (peak < 0) {
       state.SkipWithError(why.c_str());

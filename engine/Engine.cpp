@@ -1,6 +1,9 @@
 #include "engine/Engine.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "engine/Console.h"
@@ -194,6 +197,20 @@ void RegisterEngineCommands() {
     Node* n = Instantiate(*tpl, parent);
     if (!n) return Console::Print("spawn: " + a[0] + " could not be placed (see the log)");
     Console::Print("ok " + n->Path());
+  });
+  // This process's resident memory now and at its peak, as the kernel counts it: what a measured
+  // play reads just before it quits (a parent's wait sees the size it had itself when spawning).
+  Console::Register("memory", "memory", [](const Console::Args& a) {
+    if (!a.empty()) return Console::PrintUsage("memory");
+    std::ifstream status("/proc/self/status");
+    Json j = Json::object();
+    for (std::string line; std::getline(status, line);) {
+      long kb = 0;
+      if (std::sscanf(line.c_str(), "VmRSS: %ld kB", &kb) == 1) j["residentMb"] = static_cast<double>(kb) / 1024.0;
+      if (std::sscanf(line.c_str(), "VmHWM: %ld kB", &kb) == 1) j["peakMb"] = static_cast<double>(kb) / 1024.0;
+    }
+    if (!j.contains("peakMb") || !j.contains("residentMb")) return Console::Print("memory: this system does not report it");
+    Console::Print(DumpJson(j));
   });
   Console::Register("quit", "quit", [](const Console::Args&) { Console::RequestQuit(); });
 }

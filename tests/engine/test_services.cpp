@@ -187,6 +187,21 @@ TEST(ConsoleTest, UnknownCommandsAndBadArgumentsSayOneLine) {
   EXPECT_EQ(out[3], "no node at path: No/Such");
 }
 
+TEST(ConsoleTest, MemoryReportsTheResidentSizeAndItsPeak) {
+  std::vector<char> held(64u << 20, 1);  // 64 MB touched: the peak is at least that
+  Console::BeginCapture();
+  Console::ExecuteScript("memory; memory now");
+  const auto out = Console::EndCapture();
+  ASSERT_EQ(out.size(), 2u);
+  const auto j = ParseJson(out[0]);
+  ASSERT_TRUE(j && j->is_object()) << out[0];
+  const double resident = j->value("residentMb", 0.0), peak = j->value("peakMb", 0.0);
+  EXPECT_GE(resident, 64.0);
+  EXPECT_GE(peak, resident);
+  EXPECT_EQ(out[1], "usage: memory");
+  EXPECT_EQ(held[held.size() / 2], 1);
+}
+
 TEST(ConsoleTest, SpawnPutsATemplateUnderTheGivenParentAndRefusesBadNames) {
   Engine::ResetForTests();
   TempDir overlay("curbside-spawn-");
