@@ -16,6 +16,7 @@ sys.path.insert(0, HERE)
 from mesh import Mesh, ellipsoid, closed_check, signed_volume  # noqa: E402
 from vec import cross, length, sub  # noqa: E402
 import cars  # noqa: E402
+import wheels  # noqa: E402
 import props  # noqa: E402
 import templates as T  # noqa: E402
 import textures  # noqa: E402
@@ -145,7 +146,7 @@ def car_children(name, b, info, out, wheel_path, far_wheel_path):
     for wn in ('Wheel_Front_L', 'Wheel_Front_R', 'Wheel_Rear_L', 'Wheel_Rear_R'):
         # The body's distant form draws the wheels, and throws their shadow, with its own.
         wheel = T.mesh_renderer(wheel_path, [MAT + 'Cars_Mobile'])
-        wheel['fields'].update(castShadows=False, lodMesh=far_wheel_path, lodDistance=cars.WHEEL_FAR_DISTANCE,
+        wheel['fields'].update(castShadows=False, lodMesh=far_wheel_path, lodDistance=wheels.WHEEL_FAR_DISTANCE,
                                partOfParentDistantForm=True)
         kids.append(T.node(wn, position=info['wheels'][wn], components=[wheel]))
     kids.append(T.node('Shadow', position=(0, 0.02, info['zc']),
@@ -158,12 +159,12 @@ def write_car(out, name, wheels_written):
     b, design = cars.build_car(name)
     info = b.info()
     body = out.mesh('Models/Cars/' + name, b.m)
-    wk = cars.wheel_key(design)
+    wk = wheels.wheel_key(design)
     wheel_path = 'Models/Cars/' + wk
-    far_wheel_path = 'Models/Cars/' + cars.far_wheel_key(design)
+    far_wheel_path = 'Models/Cars/' + wheels.far_wheel_key(design)
     if wk not in wheels_written:
-        out.mesh(wheel_path, cars.build_wheel(design['wheel'], design['r'], design['ww']))
-        out.mesh(far_wheel_path, cars.build_wheel_far(design['wheel'], design['r'], design['ww']))
+        out.mesh(wheel_path, wheels.build_wheel(design['wheel'], design['r'], design['ww']))
+        out.mesh(far_wheel_path, wheels.build_wheel_far(design['wheel'], design['r'], design['ww']))
         wheels_written.add(wk)
     glow = out.mesh('Models/Cars/' + name + '_BrakeLamps', b.glow) if name != 'PatrolCar' else None
     mats = [MAT + 'Cars_Mobile']
