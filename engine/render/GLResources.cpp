@@ -187,8 +187,6 @@ void UploadMipmaps(Texture& t) {
   if (t.pixelsReloadable()) S().uploadedPictures.insert(&t);
 }
 
-std::uint8_t Unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
-
 void EnableInstanceAttributes() {
   for (GLuint i = 0; i < 4; ++i) {
     glEnableVertexAttribArray(4 + i);

@@ -14,15 +14,15 @@ std::uint32_t PackNormal(const Vec3& n) {
   return axis(n.x) | (axis(n.y) << 10) | (axis(n.z) << 20);
 }
 
-namespace {
+std::uint8_t Unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
-std::uint8_t Channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+namespace {
 
 MeshVertex Pack(const Mesh& m, size_t place, size_t face) {
   const Vec3& p = m.positions[place];
   const Vec2 uv = m.uvs.empty() ? Vec2(0) : m.uvs[place];
   const Vec4 c = m.colors.empty() ? Vec4(1) : m.colors[face];
-  return MeshVertex{{p.x, p.y, p.z}, PackNormal(m.normals[face]), {uv.x, uv.y}, {Channel(c.x), Channel(c.y), Channel(c.z), Channel(c.w)}};
+  return MeshVertex{{p.x, p.y, p.z}, PackNormal(m.normals[face]), {uv.x, uv.y}, {Unorm8(c.x), Unorm8(c.y), Unorm8(c.z), Unorm8(c.w)}};
 }
 
 // A vertex's place: position and uv, bit for bit.

@@ -20,6 +20,8 @@ struct MeshVertex {
 };
 
 std::uint32_t PackNormal(const Vec3& n);
+// A value from 0 to 1 in 8 bits, as colours go to the GPU.
+std::uint8_t Unorm8(float v);
 
 struct PackedMesh {
   std::vector<MeshVertex> vertices;

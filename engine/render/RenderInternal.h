@@ -238,7 +238,6 @@ GLuint TextureName(Texture* t);
 void UploadMipmaps(Texture& t);
 // The CPU pixels of the pictures uploaded in this frame, dropped (their files have them).
 void ReleaseUploadedPixels();
-std::uint8_t Unorm8(float v);
 void PointInstances(std::uint32_t first);
 bool EnsureMesh(Mesh& m);
 GLuint Build(const char* vs, const char* fs, const std::string& name, const std::string& defines = "");
