@@ -18,18 +18,11 @@ std::uint8_t Unorm8(float v) { return static_cast<std::uint8_t>(std::lround(std:
 
 namespace {
 
-MeshVertex Pack(const Mesh& m, size_t i) {
-  const Vec3& p = m.positions[i];
-  const Vec2 uv = m.uvs.empty() ? Vec2(0) : m.uvs[i];
-  const Vec4 c = m.colors.empty() ? Vec4(1) : m.colors[i];
-  return MeshVertex{{p.x, p.y, p.z}, PackNormal(m.normals[i]), {uv.x, uv.y}, {Unorm8(c.x), Unorm8(c.y), Unorm8(c.z), Unorm8(c.w)}};
-}
-
-// What a face's provoking vertex must carry: its normal and colour as packed.
-std::uint64_t Look(const MeshVertex& v) {
-  std::uint32_t rgba;
-  std::memcpy(&rgba, v.color, sizeof rgba);
-  return static_cast<std::uint64_t>(v.normal) << 32 | rgba;
+MeshVertex Pack(const Mesh& m, size_t place, size_t face) {
+  const Vec3& p = m.positions[place];
+  const Vec2 uv = m.uvs.empty() ? Vec2(0) : m.uvs[place];
+  const Vec4 c = m.colors.empty() ? Vec4(1) : m.colors[face];
+  return MeshVertex{{p.x, p.y, p.z}, PackNormal(m.normals[face]), {uv.x, uv.y}, {Unorm8(c.x), Unorm8(c.y), Unorm8(c.z), Unorm8(c.w)}};
 }
 
 // A vertex's place: position and uv, bit for bit.
@@ -45,13 +38,19 @@ struct PlaceHash {
   }
 };
 
-// Welds the packed vertices `in` of a flat mesh into `out`; false when some triangle's corners
-// differ in normal or colour.
-bool WeldFlat(const Mesh& m, const std::vector<MeshVertex>& in, PackedMesh& out) {
-  for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-    const std::uint64_t look = Look(in[m.indices[t]]);
-    if (look != Look(in[m.indices[t + 1]]) || look != Look(in[m.indices[t + 2]])) return false;
+// Welds a flat mesh into `out`; false when some triangle's corners differ in normal or colour.
+bool WeldFlat(const Mesh& m, PackedMesh& out) {
+  const size_t n = m.positions.size();
+  // What a face's provoking vertex must carry, as packed.
+  std::vector<std::uint64_t> look(n);
+  for (size_t i = 0; i < n; ++i) {
+    const MeshVertex v = Pack(m, i, i);
+    std::uint32_t rgba;
+    std::memcpy(&rgba, v.color, sizeof rgba);
+    look[i] = static_cast<std::uint64_t>(v.normal) << 32 | rgba;
   }
+  for (size_t t = 0; t + 2 < m.indices.size(); t += 3)
+    if (look[m.indices[t]] != look[m.indices[t + 1]] || look[m.indices[t]] != look[m.indices[t + 2]]) return false;
 
   // Each place has one or more output vertices; a vertex is claimed by the first face that
   // provokes from it and serves each later face of the same look.
@@ -59,20 +58,22 @@ bool WeldFlat(const Mesh& m, const std::vector<MeshVertex>& in, PackedMesh& out)
     std::uint32_t vertex;
     bool claimed;
   };
+  std::vector<std::uint32_t> lookOf;  // per output vertex: the input vertex whose look it carries
   std::unordered_map<Place, std::vector<Copy>, PlaceHash> places;
-  places.reserve(in.size());
-  std::vector<std::vector<Copy>*> placeOf(in.size(), nullptr);
+  places.reserve(n);
+  std::vector<std::vector<Copy>*> placeOf(n, nullptr);
   auto add = [&](std::vector<Copy>& copies, std::uint32_t input, bool claimed) {
     const auto vertex = static_cast<std::uint32_t>(out.vertices.size());
     copies.push_back(Copy{vertex, claimed});
-    out.vertices.push_back(in[input]);
+    out.vertices.push_back(Pack(m, input, input));
+    lookOf.push_back(input);
     return vertex;
   };
   auto copiesAt = [&](std::uint32_t input) -> std::vector<Copy>& {
     if (!placeOf[input]) {
       Place p{};
-      std::memcpy(p.bits, in[input].position, sizeof in[input].position);
-      std::memcpy(p.bits + 3, in[input].uv, sizeof in[input].uv);
+      std::memcpy(p.bits, &m.positions[input], sizeof(float) * 3);
+      if (!m.uvs.empty()) std::memcpy(p.bits + 3, &m.uvs[input], sizeof(float) * 2);
       auto& copies = places[p];
       if (copies.empty()) add(copies, input, false);
       placeOf[input] = &copies;
@@ -84,14 +85,14 @@ bool WeldFlat(const Mesh& m, const std::vector<MeshVertex>& in, PackedMesh& out)
   for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
     const std::uint32_t corner[3] = {m.indices[t], m.indices[t + 1], m.indices[t + 2]};
     std::vector<Copy>* copies[3] = {&copiesAt(corner[0]), &copiesAt(corner[1]), &copiesAt(corner[2])};
-    const std::uint64_t wanted = Look(in[corner[0]]);
+    const std::uint64_t wanted = look[corner[0]];
     int provoking = -1;
     std::uint32_t vertex = 0;
     // A vertex at one of the corners that carries this look already, else one that carries none
     // yet, else a new one at the first corner.
     for (int k = 0; k < 3 && provoking < 0; ++k)
       for (const Copy& c : *copies[k])
-        if (c.claimed && Look(out.vertices[c.vertex]) == wanted) {
+        if (c.claimed && look[lookOf[c.vertex]] == wanted) {
           provoking = k, vertex = c.vertex;
           break;
         }
@@ -99,7 +100,8 @@ bool WeldFlat(const Mesh& m, const std::vector<MeshVertex>& in, PackedMesh& out)
       for (Copy& c : *copies[k])
         if (!c.claimed) {
           c.claimed = true;
-          out.vertices[c.vertex] = in[corner[k]];  // the same place, this face's look
+          out.vertices[c.vertex] = Pack(m, corner[k], corner[k]);
+          lookOf[c.vertex] = corner[k];
           provoking = k, vertex = c.vertex;
           break;
         }
@@ -116,13 +118,11 @@ bool WeldFlat(const Mesh& m, const std::vector<MeshVertex>& in, PackedMesh& out)
 }  // namespace
 
 PackedMesh PackMesh(const Mesh& m) {
-  std::vector<MeshVertex> in;
-  in.reserve(m.positions.size());
-  for (size_t i = 0; i < m.positions.size(); ++i) in.push_back(Pack(m, i));
   PackedMesh out;
-  if (WeldFlat(m, in, out)) return out;
+  if (WeldFlat(m, out)) return out;
   out = PackedMesh{};
-  out.vertices = std::move(in);
+  out.vertices.reserve(m.positions.size());
+  for (size_t i = 0; i < m.positions.size(); ++i) out.vertices.push_back(Pack(m, i, i));
   out.indices = m.indices;
   return out;
 }
